@@ -1,0 +1,27 @@
+#pragma once
+// The process ANSI code page: 8-bit text inside the plug-in is in this code
+// page. On POSIX it is Windows-1252; on Windows it is the system's own.
+#include <string>
+#include <string_view>
+
+namespace zym {
+
+// Lower-cases every character the way the code page's own lower-casing does
+// (CharLowerBuff): A-Z and the accented capitals of the code page.
+std::string AnsiLowerCase(std::string_view text);
+char AnsiLowerChar(char c);
+
+// Conversions between the code page and UTF-16. Characters that the code page
+// cannot hold become '?'.
+std::u16string AnsiToWide(std::string_view text);
+std::string WideToAnsi(std::u16string_view text);
+
+// Conversions between UTF-16 and UTF-8. Unpaired surrogates and invalid UTF-8
+// sequences become U+FFFD.
+std::string WideToUtf8(std::u16string_view text);
+std::u16string Utf8ToWide(std::string_view text);
+
+inline std::string AnsiToUtf8(std::string_view text) { return WideToUtf8(AnsiToWide(text)); }
+inline std::string Utf8ToAnsi(std::string_view text) { return WideToAnsi(Utf8ToWide(text)); }
+
+}  // namespace zym

@@ -1,0 +1,401 @@
+#include "platform/Variant.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "common/zymExceptions.h"
+#include "platform/AnsiText.h"
+
+namespace zym {
+namespace {
+
+zymBSTR AllocWide(std::u16string_view text) {
+  return zymSysAllocStringLen(reinterpret_cast<const zymWideChar*>(text.data()),
+                              static_cast<uint32_t>(text.size()));
+}
+
+std::u16string_view BstrView(const zymBSTR s) {
+  if (s == nullptr) return {};
+  return {reinterpret_cast<const char16_t*>(s), zymSysStringLen(s)};
+}
+
+std::u16string_view ZeroTerminatedWide(const void* p) {
+  if (p == nullptr) return {};
+  auto s = static_cast<const char16_t*>(p);
+  size_t n = 0;
+  while (s[n] != 0) ++n;
+  return {s, n};
+}
+
+const char* TypeName(uint16_t vt) {
+  switch (vt) {
+    case varEmpty: return "Empty";
+    case varNull: return "Null";
+    case varSmallint: return "Smallint";
+    case varInteger: return "Integer";
+    case varSingle: return "Single";
+    case varDouble: return "Double";
+    case varCurrency: return "Currency";
+    case varDate: return "Date";
+    case varOleStr: return "OleStr";
+    case varBoolean: return "Boolean";
+    case varShortInt: return "ShortInt";
+    case varByte: return "Byte";
+    case varWord: return "Word";
+    case varLongWord: return "LongWord";
+    case varInt64: return "Int64";
+    case varString: return "String";
+    case varUString: return "UnicodeString";
+    default: return "Unknown";
+  }
+}
+
+[[noreturn]] void CannotConvert(uint16_t from, const char* to) {
+  throw EVariantError(std::string("Could not convert variant of type (") + TypeName(from) +
+                      ") into type (" + to + ")");
+}
+
+std::string Trimmed(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string FloatText(double v) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  std::string s(buf);
+  auto e = s.find('e');
+  if (e == std::string::npos) return s;
+  // 1e+20 -> 1E20, 1.5e-07 -> 1.5E-7
+  std::string mant = s.substr(0, e), exp = s.substr(e + 1);
+  bool neg = !exp.empty() && exp[0] == '-';
+  if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.erase(0, 1);
+  while (exp.size() > 1 && exp[0] == '0') exp.erase(0, 1);
+  return mant + "E" + (neg ? "-" : "") + exp;
+}
+
+// Days since 1899-12-30 <-> civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+constexpr int64_t kOleEpochDays = -25569;  // 1899-12-30 relative to 1970-01-01
+
+std::string DateText(double oleDate) {
+  double days = std::floor(oleDate);
+  double frac = oleDate - days;
+  if (oleDate < 0) {  // OLE dates before the epoch keep the time as a positive fraction
+    days = std::ceil(oleDate);
+    frac = days - oleDate;
+  }
+  int64_t y; unsigned m, d;
+  CivilFromDays(static_cast<int64_t>(days) + kOleEpochDays, y, m, d);
+  long ms = std::lround(frac * 86400000.0);
+  char buf[64];
+  if (ms == 0) {
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+  } else {
+    long s = ms / 1000;
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02ld:%02ld:%02ld", static_cast<long long>(y), m, d,
+                  s / 3600, (s / 60) % 60, s % 60);
+  }
+  return buf;
+}
+
+bool ParseDate(const std::string& s, double& out) {
+  int y, mo, d, h = 0, mi = 0, sec = 0;
+  char tail = 0;
+  int n = std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &sec, &tail);
+  if (n < 3 || n == 7 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return false;
+  out = static_cast<double>(DaysFromCivil(y, mo, d) - kOleEpochDays) + (h * 3600 + mi * 60 + sec) / 86400.0;
+  return true;
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+  std::string s = Trimmed(text);
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end != nullptr && *end == 0 && errno != ERANGE;
+}
+
+bool ParseInt64(const std::string& text, int64_t& out) {
+  std::string s = Trimmed(text);
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(s.c_str(), &end, 10);
+  if (end == nullptr || *end != 0 || errno == ERANGE) return false;
+  out = v;
+  return true;
+}
+
+// Round half to even, as the OLE conversions do.
+double RoundEven(double v) { return std::nearbyint(v); }
+
+}  // namespace
+
+void VarDataClear(TVarData& v) {
+  if (v.VType == varOleStr && v.VOleStr != nullptr) zymSysFreeString(v.VOleStr);
+  std::memset(&v, 0, sizeof v);
+}
+
+void VarDataCopy(TVarData& dest, const TVarData& src) {
+  if (&dest == &src) return;
+  VarDataClear(dest);
+  dest = src;
+  if (src.VType == varOleStr && src.VOleStr != nullptr) dest.VOleStr = AllocWide(BstrView(src.VOleStr));
+}
+
+Variant::Variant(const Variant& other) : d_{} { VarDataCopy(d_, other.d_); }
+Variant::Variant(Variant&& other) noexcept : d_(other.d_) { std::memset(&other.d_, 0, sizeof other.d_); }
+Variant::Variant(const TVarData& raw) : d_{} { VarDataCopy(d_, raw); }
+
+Variant& Variant::operator=(const Variant& other) {
+  if (this != &other) {
+    TVarData tmp{};
+    VarDataCopy(tmp, other.d_);
+    VarDataClear(d_);
+    d_ = tmp;
+  }
+  return *this;
+}
+
+Variant& Variant::operator=(Variant&& other) noexcept {
+  if (this != &other) {
+    VarDataClear(d_);
+    d_ = other.d_;
+    std::memset(&other.d_, 0, sizeof other.d_);
+  }
+  return *this;
+}
+
+TVarData Variant::Detach() noexcept {
+  TVarData out = d_;
+  std::memset(&d_, 0, sizeof d_);
+  return out;
+}
+
+#define ZYM_VARIANT_FROM(Fn, T, vt, field) \
+  Variant Variant::Fn(T v) {               \
+    Variant r;                             \
+    r.d_.VType = vt;                       \
+    r.d_.field = v;                        \
+    return r;                              \
+  }
+ZYM_VARIANT_FROM(FromInt16, int16_t, varSmallint, VSmallInt)
+ZYM_VARIANT_FROM(FromInt32, int32_t, varInteger, VInteger)
+ZYM_VARIANT_FROM(FromInt8, int8_t, varShortInt, VShortInt)
+ZYM_VARIANT_FROM(FromUInt8, uint8_t, varByte, VByte)
+ZYM_VARIANT_FROM(FromUInt16, uint16_t, varWord, VWord)
+ZYM_VARIANT_FROM(FromUInt32, uint32_t, varLongWord, VLongWord)
+ZYM_VARIANT_FROM(FromInt64, int64_t, varInt64, VInt64)
+ZYM_VARIANT_FROM(FromSingle, float, varSingle, VSingle)
+ZYM_VARIANT_FROM(FromDouble, double, varDouble, VDouble)
+ZYM_VARIANT_FROM(FromCurrency, int64_t, varCurrency, VCurrency)
+ZYM_VARIANT_FROM(FromDate, double, varDate, VDate)
+#undef ZYM_VARIANT_FROM
+
+Variant Variant::Null() {
+  Variant r;
+  r.d_.VType = varNull;
+  return r;
+}
+
+Variant Variant::FromBool(bool v) {
+  Variant r;
+  r.d_.VType = varBoolean;
+  r.d_.VBoolean = v ? -1 : 0;
+  return r;
+}
+
+Variant Variant::FromWide(std::u16string_view text) {
+  Variant r;
+  r.d_.VType = varOleStr;
+  r.d_.VOleStr = AllocWide(text);
+  return r;
+}
+
+Variant Variant::FromAnsi(std::string_view text) { return FromWide(AnsiToWide(text)); }
+
+Variant Variant::OleCompatible() const {
+  switch (d_.VType) {
+    case varString:
+      return FromAnsi(d_.VPointer ? std::string_view(static_cast<const char*>(d_.VPointer)) : std::string_view());
+    case varUString:
+      return FromWide(ZeroTerminatedWide(d_.VPointer));
+    default:
+      return *this;
+  }
+}
+
+std::u16string Variant::ToWide() const {
+  switch (d_.VType) {
+    case varOleStr: return std::u16string(BstrView(d_.VOleStr));
+    case varUString: return std::u16string(ZeroTerminatedWide(d_.VPointer));
+    default: return AnsiToWide(ToAnsi());
+  }
+}
+
+std::string Variant::ToAnsi() const {
+  switch (d_.VType) {
+    case varEmpty:
+    case varNull: return "";
+    case varSmallint: return std::to_string(d_.VSmallInt);
+    case varInteger: return std::to_string(d_.VInteger);
+    case varShortInt: return std::to_string(d_.VShortInt);
+    case varByte: return std::to_string(d_.VByte);
+    case varWord: return std::to_string(d_.VWord);
+    case varLongWord: return std::to_string(d_.VLongWord);
+    case varInt64: return std::to_string(d_.VInt64);
+    case varSingle: return FloatText(static_cast<double>(d_.VSingle));
+    case varDouble: return FloatText(d_.VDouble);
+    case varCurrency: return FloatText(static_cast<double>(d_.VCurrency) / 10000.0);
+    case varDate: return DateText(d_.VDate);
+    case varBoolean: return d_.VBoolean ? "True" : "False";
+    case varOleStr: return WideToAnsi(BstrView(d_.VOleStr));
+    case varUString: return WideToAnsi(ZeroTerminatedWide(d_.VPointer));
+    case varString: return d_.VPointer ? std::string(static_cast<const char*>(d_.VPointer)) : std::string();
+    default: CannotConvert(d_.VType, "String");
+  }
+}
+
+std::string Variant::ToUtf8() const { return WideToUtf8(ToWide()); }
+
+int64_t Variant::ToInt64() const {
+  switch (d_.VType) {
+    case varEmpty: return 0;
+    case varSmallint: return d_.VSmallInt;
+    case varInteger: return d_.VInteger;
+    case varShortInt: return d_.VShortInt;
+    case varByte: return d_.VByte;
+    case varWord: return d_.VWord;
+    case varLongWord: return d_.VLongWord;
+    case varInt64: return d_.VInt64;
+    case varBoolean: return d_.VBoolean ? -1 : 0;
+    case varCurrency: return static_cast<int64_t>(RoundEven(static_cast<double>(d_.VCurrency) / 10000.0));
+    case varSingle:
+    case varDouble:
+    case varDate: {
+      double v = RoundEven(ToDouble());
+      if (!(v >= -9.2233720368547758e18 && v < 9.2233720368547758e18)) CannotConvert(d_.VType, "Int64");
+      return static_cast<int64_t>(v);
+    }
+    case varOleStr:
+    case varString:
+    case varUString: {
+      const std::string s = ToAnsi();
+      int64_t i;
+      if (ParseInt64(s, i)) return i;
+      double dv;
+      if (ParseNumber(s, dv) && dv >= -9.2233720368547758e18 && dv < 9.2233720368547758e18)
+        return static_cast<int64_t>(RoundEven(dv));
+      CannotConvert(d_.VType, "Int64");
+    }
+    default: CannotConvert(d_.VType, "Int64");
+  }
+}
+
+int32_t Variant::ToInt32() const {
+  int64_t v = ToInt64();
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+    if (d_.VType == varLongWord) return static_cast<int32_t>(v);  // the OLE library wraps LongWord
+    CannotConvert(d_.VType, "Integer");
+  }
+  return static_cast<int32_t>(v);
+}
+
+double Variant::ToDouble() const {
+  switch (d_.VType) {
+    case varEmpty: return 0.0;
+    case varSingle: return d_.VSingle;
+    case varDouble: return d_.VDouble;
+    case varDate: return d_.VDate;
+    case varCurrency: return static_cast<double>(d_.VCurrency) / 10000.0;
+    case varOleStr:
+    case varString:
+    case varUString: {
+      double v;
+      const std::string s = ToAnsi();
+      if (ParseNumber(s, v)) return v;
+      if (ParseDate(Trimmed(s), v)) return v;
+      CannotConvert(d_.VType, "Double");
+    }
+    case varNull: CannotConvert(d_.VType, "Double");
+    default: return static_cast<double>(ToInt64());
+  }
+}
+
+double Variant::ToDate() const {
+  if (IsText()) {
+    double v;
+    if (ParseDate(Trimmed(ToAnsi()), v)) return v;
+  }
+  return ToDouble();
+}
+
+bool Variant::ToBool() const {
+  switch (d_.VType) {
+    case varEmpty: return false;
+    case varBoolean: return d_.VBoolean != 0;
+    case varOleStr:
+    case varString:
+    case varUString: {
+      const std::string s = AnsiLowerCase(Trimmed(ToAnsi()));
+      if (s == "true") return true;
+      if (s == "false") return false;
+      double v;
+      if (ParseNumber(s, v)) return v != 0.0;
+      CannotConvert(d_.VType, "Boolean");
+    }
+    case varSingle:
+    case varDouble:
+    case varDate:
+    case varCurrency: return ToDouble() != 0.0;
+    case varNull: CannotConvert(d_.VType, "Boolean");
+    default: return ToInt64() != 0;
+  }
+}
+
+bool operator==(const Variant& a, const Variant& b) {
+  if (a.Type() != b.Type()) return false;
+  switch (a.Type()) {
+    case varEmpty:
+    case varNull: return true;
+    case varOleStr:
+    case varString:
+    case varUString: return a.ToWide() == b.ToWide();
+    case varSingle: return a.Raw().VSingle == b.Raw().VSingle;
+    case varDouble:
+    case varDate: return a.Raw().VDouble == b.Raw().VDouble;
+    case varBoolean: return (a.Raw().VBoolean != 0) == (b.Raw().VBoolean != 0);
+    default: return a.ToInt64() == b.ToInt64();
+  }
+}
+
+}  // namespace zym
