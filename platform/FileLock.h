@@ -1,0 +1,38 @@
+#pragma once
+// Exclusive lock shared between processes through a lock file. Every process
+// that opens the same lock file path waits for the others; waiting has no
+// time limit. Threads of one process also exclude each other, because each
+// lock opens the file on its own.
+#include <string>
+
+#include "common/zymExceptions.h"
+
+namespace zym {
+
+// A file that could not be locked, read or written; the text names the file.
+ZYM_DECLARE_ERROR(EFileError, EzymError);
+
+class FileLock {
+ public:
+  // Creates the lock file when missing and waits until the lock is ours.
+  // Raises EFileError when the lock file cannot be opened.
+  explicit FileLock(const std::string& lockPath);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Replaces the file at path with data so that a reader sees either the old
+// or the new contents, never a part: the data goes to a temporary file beside
+// it, which is flushed and renamed over the old one. The old file's access
+// mode is kept. Raises EFileError on failure (the old file is then untouched).
+void WriteFileAtomically(const std::string& path, const std::string& data);
+
+// Reads a whole file. Returns false when it does not exist; raises EFileError
+// when it exists but cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& data);
+
+}  // namespace zym

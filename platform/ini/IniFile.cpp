@@ -1,0 +1,117 @@
+#include "platform/ini/IniFile.h"
+
+// Only 8-bit text is used, so none of the wide-character converters.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+#include <climits>
+#include <cstdlib>
+
+#include "common/zymFormat.h"
+#include "platform/FileLock.h"
+
+namespace zym {
+
+class IniFile::Data {
+ public:
+  // Case-insensitive names, bytes kept as they are, one value per key,
+  // "key=value" without blanks around "=", no quoting or multi-line values.
+  CSimpleIniA ini{false, false, false};
+  Data() { ini.SetSpaces(false); }
+};
+
+namespace {
+
+template <class Names>
+std::vector<std::string> InFileOrder(Names names) {
+  names.sort(CSimpleIniA::Entry::LoadOrder());
+  std::vector<std::string> out;
+  for (const auto& entry : names) out.emplace_back(entry.pItem);
+  return out;
+}
+
+// The file a write goes to: the target of a symbolic link rather than the
+// link, so that replacing the file keeps the link.
+std::string WriteTarget(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved)) return resolved;
+  return path;
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)), data_(std::make_unique<Data>()) {
+  std::string text;
+  if (ReadWholeFile(path_, text)) Load(text);
+}
+
+IniFile::IniFile(std::string path, std::string_view text) : path_(std::move(path)), data_(std::make_unique<Data>()) {
+  Load(text);
+}
+
+IniFile::~IniFile() = default;
+
+std::unique_ptr<IniFile> IniFile::FromText(std::string path, std::string_view text) {
+  return std::unique_ptr<IniFile>(new IniFile(std::move(path), text));
+}
+
+void IniFile::Load(std::string_view text) {
+  if (data_->ini.LoadData(text.data(), text.size()) < 0)
+    throw EFileError(Format("Cannot read INI file \"%s\"", path_.c_str()));
+}
+
+std::string IniFile::Text() const {
+  std::string text;
+  data_->ini.Save(text);
+  return text;
+}
+
+bool IniFile::SectionExists(std::string_view section) const {
+  return data_->ini.GetSection(std::string(section).c_str()) != nullptr;
+}
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
+  return data_->ini.GetValue(std::string(section).c_str(), std::string(key).c_str()) != nullptr;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  const char* v = data_->ini.GetValue(std::string(section).c_str(), std::string(key).c_str());
+  return v ? std::string(v) : std::string(def);
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  std::string s(section), k(key), v(value);
+  const char* old = data_->ini.GetValue(s.c_str(), k.c_str());
+  if (old && v == old) return;
+  if (data_->ini.SetValue(s.c_str(), k.c_str(), v.c_str()) < 0)
+    throw EFileError(Format("Cannot store a value in INI file \"%s\"", path_.c_str()));
+  modified_ = true;
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+  CSimpleIniA::TNamesDepend names;
+  data_->ini.GetAllSections(names);
+  return InFileOrder(names);
+}
+
+std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) const {
+  CSimpleIniA::TNamesDepend names;
+  data_->ini.GetAllKeys(std::string(section).c_str(), names);
+  return InFileOrder(names);
+}
+
+void IniFile::EraseSection(std::string_view section) {
+  if (data_->ini.Delete(std::string(section).c_str(), nullptr)) modified_ = true;
+}
+
+void IniFile::DeleteKey(std::string_view section, std::string_view key) {
+  if (data_->ini.Delete(std::string(section).c_str(), std::string(key).c_str(), false)) modified_ = true;
+}
+
+void IniFile::UpdateFile() {
+  if (!modified_) return;
+  if (path_.empty()) throw EFileError("Cannot write an INI file without a name");
+  WriteFileAtomically(WriteTarget(path_), Text());
+  modified_ = false;
+}
+
+}  // namespace zym
