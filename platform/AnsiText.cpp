@@ -116,32 +116,33 @@ std::string WideToUtf8(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
+// Decodes one UTF-8 sequence at text[i]; returns its code point, or U+FFFD for
+// a bad sequence, and how many bytes it used. A bad sequence uses its lead
+// byte and the continuation bytes that fit, so decoding resumes at the byte
+// that broke it.
+char32_t DecodeUtf8(std::string_view text, size_t i, size_t& used) {
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  const auto b = static_cast<unsigned char>(text[i]);
+  const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+  used = 1;
+  if (extra < 0) return 0xFFFD;
+  char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; k <= extra; ++k, ++used) {
+    if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  }
+  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+  return cp;
+}
+
+}  // namespace
+
 std::u16string Utf8ToWide(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    auto b = static_cast<unsigned char>(text[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = extra >= 0 && i + extra < text.size() + 0 && i + static_cast<size_t>(extra) < text.size();
-    if (extra < 0) ok = false;
-    size_t n = 1;
-    if (ok) {
-      for (int k = 1; k <= extra; ++k) {
-        auto c = static_cast<unsigned char>(text[i + k]);
-        if ((c & 0xC0) != 0x80) { ok = false; n = k; break; }
-        cp = (cp << 6) | (c & 0x3F);
-      }
-      if (ok) {
-        n = extra + 1;
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ok = false;
-      }
-    }
-    AppendUtf16(out, ok ? cp : 0xFFFD);
-    i += n;
-  }
+  for (size_t i = 0, used = 0; i < text.size(); i += used) AppendUtf16(out, DecodeUtf8(text, i, used));
   return out;
 }
 

@@ -104,34 +104,50 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
   y += m <= 2;
 }
 constexpr int64_t kOleEpochDays = -25569;  // 1899-12-30 relative to 1970-01-01
+constexpr double kMinOleDate = -657434.0;   // 0100-01-01, the first date the OLE library accepts
+constexpr double kMaxOleDate = 2958466.0;   // 10000-01-01, the first date it refuses
+constexpr int64_t kMsPerDay = 86400000;
 
+// An OLE date counts days from the epoch in its whole part; its fraction is
+// the time of day with the same sign, so -1.25 is 1899-12-29 06:00.
 std::string DateText(double oleDate) {
-  double days = std::floor(oleDate);
-  double frac = oleDate - days;
-  if (oleDate < 0) {  // OLE dates before the epoch keep the time as a positive fraction
-    days = std::ceil(oleDate);
-    frac = days - oleDate;
+  if (!(oleDate >= kMinOleDate && oleDate < kMaxOleDate)) CannotConvert(varDate, "String");
+  int64_t days = static_cast<int64_t>(std::trunc(oleDate));
+  int64_t ms = std::llround(std::fabs(oleDate - static_cast<double>(days)) * kMsPerDay);
+  if (ms >= kMsPerDay) {  // the time rounded up to midnight of the next day
+    ms -= kMsPerDay;
+    days += oleDate < 0 ? -1 : 1;
   }
   int64_t y; unsigned m, d;
-  CivilFromDays(static_cast<int64_t>(days) + kOleEpochDays, y, m, d);
-  long ms = std::lround(frac * 86400000.0);
+  CivilFromDays(days + kOleEpochDays, y, m, d);
   char buf[64];
   if (ms == 0) {
     std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
   } else {
-    long s = ms / 1000;
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02ld:%02ld:%02ld", static_cast<long long>(y), m, d,
+    const long long s = ms / 1000;
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
                   s / 3600, (s / 60) % 60, s % 60);
   }
   return buf;
 }
 
+// "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss", nothing else; the inverse of DateText.
 bool ParseDate(const std::string& s, double& out) {
-  int y, mo, d, h = 0, mi = 0, sec = 0;
-  char tail = 0;
-  int n = std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &sec, &tail);
-  if (n < 3 || n == 7 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return false;
-  out = static_cast<double>(DaysFromCivil(y, mo, d) - kOleEpochDays) + (h * 3600 + mi * 60 + sec) / 86400.0;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0, more = 0;
+  if (std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3) return false;
+  if (s[used] != 0) {
+    if (std::sscanf(s.c_str() + used, " %2d:%2d:%2d%n", &h, &mi, &sec, &more) != 3) return false;
+    if (s[used + more] != 0) return false;
+  }
+  if (y < 100 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 59)
+    return false;
+  const int64_t days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+  int64_t cy; unsigned cm, cd;
+  CivilFromDays(days, cy, cm, cd);
+  if (cd != static_cast<unsigned>(d)) return false;  // no such day in that month
+  const double offset = static_cast<double>(days - kOleEpochDays);
+  const double time = (h * 3600 + mi * 60 + sec) / 86400.0;
+  out = offset < 0 ? offset - time : offset + time;
   return true;
 }
 
@@ -394,6 +410,7 @@ bool operator==(const Variant& a, const Variant& b) {
     case varDouble:
     case varDate: return a.Raw().VDouble == b.Raw().VDouble;
     case varBoolean: return (a.Raw().VBoolean != 0) == (b.Raw().VBoolean != 0);
+    case varCurrency: return a.Raw().VCurrency == b.Raw().VCurrency;
     default: return a.ToInt64() == b.ToInt64();
   }
 }

@@ -1,0 +1,76 @@
+#include "platform/CrashReporter.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <typeinfo>
+
+#include "common/zymExceptions.h"
+#include "common/zymFormat.h"
+
+namespace zym {
+namespace {
+
+constexpr int kMaxFrames = 64;
+
+std::string Demangled(const char* name) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+  return status == 0 && plain ? std::string(plain.get()) : std::string(name);
+}
+
+std::string_view BaseName(const char* path) {
+  std::string_view p = path != nullptr ? path : "??";
+  const auto slash = p.rfind('/');
+  return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+
+// Only names the module exports can be found; others show as "??" with the
+// offset into the module, which a symbol file turns into a name.
+std::string FrameText(int number, const void* returnAddress) {
+  // A return address may already lie in the next function; the call sits one byte before it.
+  const void* call = static_cast<const char*>(returnAddress) - 1;
+  Dl_info info{};
+  if (dladdr(call, &info) == 0) return Format("#%d ?? (%p)\n", number, returnAddress);
+  const std::string function = info.dli_sname != nullptr ? Demangled(info.dli_sname) : "??";
+  const auto offset = reinterpret_cast<uintptr_t>(call) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+  const std::string module(BaseName(info.dli_fname));
+  return Format("#%d %s (%s+0x%zX)\n", number, function.c_str(), module.c_str(), static_cast<size_t>(offset));
+}
+
+// The stack of this function's caller, leaving out Skip frames above it.
+[[gnu::noinline]] std::string StackText(int skip) {
+  void* frames[kMaxFrames];
+  const int n = backtrace(frames, kMaxFrames);
+  std::string text;
+  for (int i = skip + 1; i < n; ++i) text += FrameText(i - skip - 1, frames[i]);
+  return text;
+}
+
+}  // namespace
+
+void ReportError(const std::exception& error) noexcept {
+  try {
+    const auto* own = dynamic_cast<const EzymError*>(&error);
+    const std::string kind = own != nullptr ? own->ClassName() : Demangled(typeid(error).name());
+    const std::string report = Format("%s: %s\n", kind.c_str(), error.what()) + StackText(1);
+    std::fputs(report.c_str(), stderr);
+  } catch (...) {  // reporting must never add an error of its own
+  }
+}
+
+std::string CurrentErrorStackText() noexcept {
+  try {
+    return StackText(1);
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace zym
