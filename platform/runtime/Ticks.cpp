@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "zymplatform.h"
+#include "platform/runtime/Ticks.h"
 
 namespace {
 std::atomic<zymTickSource> g_source{nullptr};
@@ -18,3 +19,5 @@ extern "C" uint64_t zymGetTick64(void) {
 }
 
 extern "C" void zymSetTickSource(zymTickSource source) { g_source.store(source, std::memory_order_release); }
+
+bool zymrt::UsesRealClock() { return g_source.load(std::memory_order_acquire) == nullptr; }

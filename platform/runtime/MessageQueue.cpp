@@ -1,0 +1,113 @@
+#include "platform/runtime/MessageQueue.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/runtime/Ticks.h"
+
+namespace zymrt {
+
+Runtime& State() {
+  static Runtime* state = new Runtime;
+  return *state;
+}
+
+namespace {
+
+// Removes the thread's windows and queue when the thread ends; senders still
+// waiting for it are released with a failure.
+struct QueueHolder {
+  std::shared_ptr<ThreadQueue> queue;
+  ~QueueHolder() {
+    if (!queue) return;
+    Runtime& rt = State();
+    std::lock_guard<std::mutex> guard(rt.mutex);
+    queue->alive = false;
+    std::erase_if(rt.windows, [&](const auto& entry) { return entry.second.owner == queue; });
+    for (auto& sent : queue->sent) FinishSend(*sent, false, 0);
+    queue->sent.clear();
+    rt.queues.erase(queue->threadId);
+  }
+};
+
+thread_local QueueHolder t_queue;
+
+}  // namespace
+
+const std::shared_ptr<ThreadQueue>& CurrentQueue() {
+  if (!t_queue.queue) {
+    auto queue = std::make_shared<ThreadQueue>();
+    queue->threadId = zymGetCurrentThreadId();
+    State().queues[queue->threadId] = queue;
+    t_queue.queue = std::move(queue);
+  }
+  return t_queue.queue;
+}
+
+Window* FindWindow(zymHWND window) {
+  auto& windows = State().windows;
+  auto it = windows.find(window);
+  return it == windows.end() ? nullptr : &it->second;
+}
+
+void FinishSend(SentMessage& sent, bool handled, zymLRESULT result) {
+  sent.done = true;
+  sent.handled = handled;
+  sent.result = result;
+  sent.sender->changed.notify_all();
+}
+
+void HandleSentMessages(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
+  while (!queue.sent.empty()) {
+    std::shared_ptr<SentMessage> sent = std::move(queue.sent.front());
+    queue.sent.pop_front();
+    const Window* window = FindWindow(sent->msg.window);
+    if (window == nullptr || window->owner.get() != &queue) {
+      FinishSend(*sent, false, 0);
+      continue;
+    }
+    const zymWndProc proc = window->proc;
+    void* const userData = window->userData;
+    const zymMSG& m = sent->msg;
+    zymLRESULT result = 0;
+    lock.unlock();
+    try {
+      result = proc(m.window, m.message, m.wParam, m.lParam, userData);
+    } catch (...) {
+      lock.lock();
+      FinishSend(*sent, false, 0);
+      throw;
+    }
+    lock.lock();
+    FinishSend(*sent, true, result);
+  }
+}
+
+void WaitForChange(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, uint64_t wakeTick) {
+  if (wakeTick == UINT64_MAX) {
+    queue.changed.wait(lock);
+    return;
+  }
+  const uint64_t now = zymGetTick64();
+  if (now >= wakeTick) return;
+  // A replaced tick source may jump at any moment, so look at it again soon.
+  const uint64_t waitMs = UsesRealClock() ? wakeTick - now : 1;
+  queue.changed.wait_for(lock, std::chrono::milliseconds(waitMs));
+}
+
+bool TakeDueTimer(ThreadQueue& queue, uint64_t now, bool remove, zymMSG& msg) {
+  auto first = std::min_element(queue.timers.begin(), queue.timers.end(),
+                                [](const Timer& a, const Timer& b) { return a.due < b.due; });
+  if (first == queue.timers.end() || first->due > now) return false;
+  msg = zymMSG{first->window, ZYM_WM_TIMER, first->id, 0};
+  if (remove) first->due = now + first->interval;
+  return true;
+}
+
+uint64_t NextTimerDue(const ThreadQueue& queue) {
+  uint64_t due = UINT64_MAX;
+  for (const Timer& t : queue.timers) due = std::min(due, t.due);
+  return due;
+}
+
+}  // namespace zymrt

@@ -1,0 +1,86 @@
+#pragma once
+// The state behind the window and message functions of the runtime: every
+// window, and one queue per thread that uses messages. One mutex guards all
+// of it; window procedures always run with that mutex released.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "zymplatform.h"
+
+namespace zymrt {
+
+struct ThreadQueue;
+
+struct Window {
+  zymWndProc proc;
+  void* userData;
+  std::shared_ptr<ThreadQueue> owner;
+};
+
+struct Timer {
+  zymHWND window;
+  uintptr_t id;
+  uint32_t interval;
+  uint64_t due;  // tick at which the next timer message may be produced
+};
+
+// A message sent from another thread, waiting for the owner thread to run it.
+struct SentMessage {
+  zymMSG msg;
+  std::shared_ptr<ThreadQueue> sender;
+  bool done = false;     // the sender may stop waiting
+  bool handled = false;  // the window procedure ran
+  zymLRESULT result = 0;
+};
+
+struct ThreadQueue {
+  uint32_t threadId = 0;
+  bool alive = true;
+  // Notified when a message is posted or sent to this thread, when a send of
+  // this thread finishes, and when its timers change.
+  std::condition_variable changed;
+  std::deque<zymMSG> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::vector<Timer> timers;
+  bool quitPending = false;
+  int quitCode = 0;
+};
+
+struct Runtime {
+  std::mutex mutex;
+  std::unordered_map<zymHWND, Window> windows;
+  std::unordered_map<uint32_t, std::shared_ptr<ThreadQueue>> queues;
+  zymHWND lastHandle = 0;
+};
+
+// All functions below expect State().mutex to be held through `lock`.
+
+// Process-wide state. Never destroyed, so that threads ending during process
+// exit still find it.
+Runtime& State();
+// The calling thread's queue, created on first use and removed (with the
+// thread's windows) when the thread ends.
+const std::shared_ptr<ThreadQueue>& CurrentQueue();
+Window* FindWindow(zymHWND window);
+
+// Marks a sent message finished and wakes its sender.
+void FinishSend(SentMessage& sent, bool handled, zymLRESULT result);
+// Runs every message sent to the thread's windows, releasing the lock around
+// each window procedure.
+void HandleSentMessages(ThreadQueue& queue, std::unique_lock<std::mutex>& lock);
+// Blocks until the queue changes or the tick reaches wakeTick (UINT64_MAX:
+// no time limit). May return early; callers check their condition again.
+void WaitForChange(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, uint64_t wakeTick);
+
+// Produces the message of the timer that is due first, if any; when remove is
+// set, that timer's next due time becomes now + interval.
+bool TakeDueTimer(ThreadQueue& queue, uint64_t now, bool remove, zymMSG& msg);
+// Earliest due time of the queue's timers, UINT64_MAX when it has none.
+uint64_t NextTimerDue(const ThreadQueue& queue);
+
+}  // namespace zymrt

@@ -1,0 +1,136 @@
+// Posting, sending, taking and dispatching messages of the calling thread.
+#include <algorithm>
+
+#include "platform/runtime/MessageQueue.h"
+
+using namespace zymrt;
+
+namespace {
+
+// Sent messages first, then posted ones in order, then the quit message, then
+// a due timer: the order in which a thread's queue hands out its messages.
+bool TakeMessage(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, bool remove, zymMSG& msg) {
+  HandleSentMessages(queue, lock);
+  if (!queue.posted.empty()) {
+    msg = queue.posted.front();
+    if (remove) queue.posted.pop_front();
+    return true;
+  }
+  if (queue.quitPending) {
+    msg = zymMSG{0, ZYM_WM_QUIT, static_cast<zymWPARAM>(queue.quitCode), 0};
+    if (remove) queue.quitPending = false;
+    return true;
+  }
+  return TakeDueTimer(queue, zymGetTick64(), remove, msg);
+}
+
+uint64_t DeadlineAfter(uint32_t timeoutMs) {
+  return timeoutMs == ZYM_INFINITE ? UINT64_MAX : zymGetTick64() + timeoutMs;
+}
+
+bool Passed(uint64_t deadline) { return deadline != UINT64_MAX && zymGetTick64() >= deadline; }
+
+}  // namespace
+
+extern "C" int zymPostMessage(zymHWND window, uint32_t message, zymWPARAM wParam, zymLPARAM lParam) {
+  std::lock_guard<std::mutex> guard(State().mutex);
+  const Window* w = FindWindow(window);
+  if (w == nullptr) return 0;
+  w->owner->posted.push_back(zymMSG{window, message, wParam, lParam});
+  w->owner->changed.notify_all();
+  return 1;
+}
+
+extern "C" int zymPostThreadMessage(uint32_t threadId, uint32_t message, zymWPARAM wParam,
+                                    zymLPARAM lParam) {
+  std::lock_guard<std::mutex> guard(State().mutex);
+  auto it = State().queues.find(threadId);
+  if (it == State().queues.end()) return 0;
+  it->second->posted.push_back(zymMSG{0, message, wParam, lParam});
+  it->second->changed.notify_all();
+  return 1;
+}
+
+extern "C" int zymSendMessageTimeout(zymHWND window, uint32_t message, zymWPARAM wParam,
+                                     zymLPARAM lParam, uint32_t timeoutMs, zymLRESULT* result) {
+  std::unique_lock<std::mutex> lock(State().mutex);
+  const Window* w = FindWindow(window);
+  if (w == nullptr || !w->owner->alive) return 0;
+  const std::shared_ptr<ThreadQueue>& self = CurrentQueue();
+  if (w->owner == self) {
+    const zymWndProc proc = w->proc;
+    void* const userData = w->userData;
+    lock.unlock();
+    const zymLRESULT r = proc(window, message, wParam, lParam, userData);
+    if (result != nullptr) *result = r;
+    return 1;
+  }
+  auto sent = std::make_shared<SentMessage>();
+  sent->msg = zymMSG{window, message, wParam, lParam};
+  sent->sender = self;
+  w->owner->sent.push_back(sent);
+  w->owner->changed.notify_all();
+  const uint64_t deadline = DeadlineAfter(timeoutMs);
+  for (;;) {
+    // Two threads sending to each other must not wait for each other forever.
+    HandleSentMessages(*self, lock);
+    if (sent->done || Passed(deadline)) break;
+    WaitForChange(*self, lock, deadline);
+  }
+  if (!sent->handled) return 0;
+  if (result != nullptr) *result = sent->result;
+  return 1;
+}
+
+extern "C" void zymPostQuitMessage(int exitCode) {
+  std::lock_guard<std::mutex> guard(State().mutex);
+  ThreadQueue& queue = *CurrentQueue();
+  queue.quitPending = true;
+  queue.quitCode = exitCode;
+}
+
+extern "C" int zymPeekMessage(zymMSG* msg, int remove) {
+  std::unique_lock<std::mutex> lock(State().mutex);
+  zymMSG m{};
+  if (!TakeMessage(*CurrentQueue(), lock, remove != 0, m)) return 0;
+  if (msg != nullptr) *msg = m;
+  return 1;
+}
+
+extern "C" int zymGetMessage(zymMSG* msg) {
+  std::unique_lock<std::mutex> lock(State().mutex);
+  ThreadQueue& queue = *CurrentQueue();
+  zymMSG m{};
+  while (!TakeMessage(queue, lock, true, m)) WaitForChange(queue, lock, NextTimerDue(queue));
+  if (msg != nullptr) *msg = m;
+  return m.message == ZYM_WM_QUIT ? 0 : 1;
+}
+
+extern "C" int zymWaitMessage(uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> lock(State().mutex);
+  ThreadQueue& queue = *CurrentQueue();
+  const uint64_t deadline = DeadlineAfter(timeoutMs);
+  zymMSG m{};
+  while (!TakeMessage(queue, lock, false, m)) {
+    if (Passed(deadline)) return 0;
+    WaitForChange(queue, lock, std::min(deadline, NextTimerDue(queue)));
+  }
+  return 1;
+}
+
+extern "C" zymLRESULT zymDispatchMessage(const zymMSG* msg) {
+  if (msg == nullptr || msg->window == 0) return 0;
+  std::unique_lock<std::mutex> lock(State().mutex);
+  const Window* w = FindWindow(msg->window);
+  if (w == nullptr || w->owner != CurrentQueue()) return 0;
+  const zymWndProc proc = w->proc;
+  void* const userData = w->userData;
+  lock.unlock();
+  return proc(msg->window, msg->message, msg->wParam, msg->lParam, userData);
+}
+
+extern "C" int zymRunMessageLoop(void) {
+  zymMSG msg{};
+  while (zymGetMessage(&msg)) zymDispatchMessage(&msg);
+  return static_cast<int>(msg.wParam);
+}

@@ -1,0 +1,43 @@
+// Hidden windows: a handle bound to the creating thread, a procedure and its data.
+#include <algorithm>
+
+#include "platform/runtime/MessageQueue.h"
+
+using namespace zymrt;
+
+extern "C" zymHWND zymCreateWindow(zymWndProc proc, void* userData) {
+  if (proc == nullptr) return 0;
+  std::lock_guard<std::mutex> guard(State().mutex);
+  // Handles are never reused, so a stale handle can never reach a newer window.
+  const zymHWND handle = ++State().lastHandle;
+  State().windows.emplace(handle, Window{proc, userData, CurrentQueue()});
+  return handle;
+}
+
+extern "C" int zymDestroyWindow(zymHWND window) {
+  std::lock_guard<std::mutex> guard(State().mutex);
+  Window* w = FindWindow(window);
+  if (w == nullptr) return 0;
+  std::shared_ptr<ThreadQueue> owner = w->owner;
+  State().windows.erase(window);
+  std::erase_if(owner->timers, [&](const Timer& t) { return t.window == window; });
+  std::erase_if(owner->posted, [&](const zymMSG& m) { return m.window == window; });
+  std::erase_if(owner->sent, [&](const std::shared_ptr<SentMessage>& s) {
+    if (s->msg.window != window) return false;
+    FinishSend(*s, false, 0);
+    return true;
+  });
+  owner->changed.notify_all();
+  return 1;
+}
+
+extern "C" int zymIsWindow(zymHWND window) {
+  std::lock_guard<std::mutex> guard(State().mutex);
+  return FindWindow(window) != nullptr ? 1 : 0;
+}
+
+extern "C" uint32_t zymGetWindowThreadId(zymHWND window) {
+  std::lock_guard<std::mutex> guard(State().mutex);
+  const Window* w = FindWindow(window);
+  return w != nullptr ? w->owner->threadId : 0;
+}
