@@ -1,0 +1,50 @@
+#include "common/zymThreadObjects.h"
+
+namespace zym {
+
+// ---- TThreadObject -----------------------------------------------------------
+
+TThreadObject::TThreadObject(void* object) : FObject(object != nullptr ? object : this) {}
+
+TThreadObject::~TThreadObject() { delete FLock.load(); }
+
+std::unique_ptr<RWLock> TThreadObject::CreateLock() { return std::make_unique<RWLock>(); }
+
+RWLock& TThreadObject::Lock() {
+  RWLock* lock = FLock.load(std::memory_order_acquire);
+  if (lock != nullptr) return *lock;
+  std::lock_guard<std::mutex> guard(FCreationGuard);
+  lock = FLock.load(std::memory_order_relaxed);
+  if (lock == nullptr) {
+    lock = CreateLock().release();
+    FLock.store(lock, std::memory_order_release);
+  }
+  return *lock;
+}
+
+void* TThreadObject::LockRead() {
+  Lock().LockRead();
+  return FObject;
+}
+
+void TThreadObject::UnlockRead() { FLock.load(std::memory_order_acquire)->UnlockRead(); }
+
+void* TThreadObject::LockWrite() {
+  Lock().LockWrite();
+  return FObject;
+}
+
+void TThreadObject::UnlockWrite() { FLock.load(std::memory_order_acquire)->UnlockWrite(); }
+
+// ---- TzymThreadParamsList ------------------------------------------------------
+
+TzymThreadParamsList::TzymThreadParamsList() : FList(std::make_unique<TzymParamsList>()) {
+  SetObject(FList.get());
+}
+
+TzymThreadParamsList::~TzymThreadParamsList() {
+  WriteGuard guard(Lock());
+  FList.reset();
+}
+
+}  // namespace zym
