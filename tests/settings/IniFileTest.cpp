@@ -1,0 +1,126 @@
+#include "platform/ini/IniFile.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TempFolder.h"
+#include "platform/FileLock.h"
+#include "platform/ini/IniFileLock.h"
+
+namespace zym {
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::string text;
+  ReadWholeFile(path, text);
+  return text;
+}
+
+TEST(IniFile, ReadsKeysAndSectionsWithoutLetterCase) {
+  auto ini = IniFile::FromText("x.ini",
+                               "; comment\n"
+                               "[Common]\nLeft=326\nParser config=a%2Bb\n"
+                               "[DNP.Sub.A]\nx = 1 \n"
+                               "[dnp.sub]\ny=2\n");
+  EXPECT_EQ(ini->ReadString("COMMON", "left", ""), "326");
+  EXPECT_EQ(ini->ReadString("Common", "Parser config", ""), "a%2Bb");
+  EXPECT_EQ(ini->ReadString("DNP.Sub.A", "x", ""), "1");
+  EXPECT_EQ(ini->ReadString("Common", "Top", "def"), "def");
+  EXPECT_TRUE(ini->ValueExists("common", "LEFT"));
+  EXPECT_FALSE(ini->ValueExists("Common", "Top"));
+  EXPECT_TRUE(ini->SectionExists("DNP.SUB"));
+  EXPECT_EQ(ini->ReadSections(), (std::vector<std::string>{"Common", "DNP.Sub.A", "dnp.sub"}));
+  EXPECT_EQ(ini->ReadSectionKeys("common"), (std::vector<std::string>{"Left", "Parser config"}));
+  EXPECT_FALSE(ini->Modified());
+}
+
+TEST(IniFile, ChangesAreWrittenBackOnceAndOnlyWhenMade) {
+  zymtest::TempFolder folder;
+  std::string path = folder.File("settings.ini");
+  {
+    IniFile ini(path);  // no file yet: empty
+    EXPECT_TRUE(ini.ReadSections().empty());
+    ini.UpdateFile();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ini.WriteString("Common", "Left", "326");
+    ini.WriteString("Other", "gone", "1");
+    ini.WriteString("Common", "Name", "");
+    ini.EraseSection("OTHER");
+    ini.UpdateFile();
+  }
+  EXPECT_EQ(ReadText(path), "[Common]\nLeft=326\nName=\n");
+
+  IniFile ini(path);
+  ini.WriteString("Common", "Left", "326");  // same value: no change
+  ini.DeleteKey("Common", "Missing");
+  EXPECT_FALSE(ini.Modified());
+  ini.DeleteKey("common", "name");
+  EXPECT_TRUE(ini.Modified());
+  EXPECT_TRUE(ini.SectionExists("Common"));  // the section stays, now empty of Name
+  ini.UpdateFile();
+  EXPECT_EQ(ReadText(path), "[Common]\nLeft=326\n");
+}
+
+TEST(IniFile, WritingThroughALinkKeepsTheLink) {
+  zymtest::TempFolder folder;
+  std::string target = folder.File("real.ini"), link = folder.File("link.ini");
+  std::filesystem::create_symlink(target, link);
+  IniFile ini(link);
+  ini.WriteString("S", "k", "v");
+  ini.UpdateFile();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadText(target), "[S]\nk=v\n");
+}
+
+TEST(IniFile, UnreadableFileIsAnError) {
+  zymtest::TempFolder folder;
+  std::filesystem::create_directory(folder.File("dir.ini"));
+  EXPECT_THROW(IniFile ini(folder.File("dir.ini")), EFileError);
+}
+
+TEST(IniFileLock, NameKeepsOnlyLowerCaseLettersAndDigits) {
+  EXPECT_EQ(IniFileLockName("C:\\Data\\Host 2.INI"), "c__data_host_2_ini");
+  EXPECT_EQ(IniFileLockName("/home/u/\xC4pfel.ini"), "_home_u__pfel_ini");  // accented letters too
+}
+
+TEST(IniFileLock, SameThreadMayTakeItAgain) {
+  zymtest::TempFolder folder;
+  ::setenv("ZYM_LOCK_DIR", folder.Path().c_str(), 1);
+  {
+    IniFileLock outer(folder.File("a.ini"));
+    IniFileLock inner(folder.File("A.INI"));  // the same lock: must not wait for itself
+  }
+  IniFileLock again(folder.File("a.ini"));
+  ::unsetenv("ZYM_LOCK_DIR");
+}
+
+// Several processes each run many passes over one INI file, every pass
+// adding one key; without the lock some passes would overwrite others.
+TEST(IniFileLock, ProcessesSavingToOneFileLoseNoValue) {
+  zymtest::TempFolder folder;
+  std::string path = folder.File("shared.ini");
+  constexpr int kProcesses = 2, kPasses = 60;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    std::string prefix = "p" + std::to_string(p) + "_", count = std::to_string(kPasses);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::execl(SETTINGS_WRITER, SETTINGS_WRITER, "ini-file", path.c_str(), prefix.c_str(), count.c_str(), nullptr);
+      ::_exit(127);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  IniFile ini(path);
+  EXPECT_EQ(ini.ReadSectionKeys("Common").size(), static_cast<size_t>(kProcesses * kPasses));
+}
+
+}  // namespace
+}  // namespace zym
