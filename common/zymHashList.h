@@ -1,0 +1,170 @@
+#pragma once
+// Dictionaries on a 256-way hash trie. Each level of the trie takes the next
+// byte of a key's 32-bit hash; a slot holds nothing, a bucket (a short chain
+// of entries) or a child node. A bucket that grows past eight entries is split
+// into a child node, so look-ups never walk more than eight entries per level
+// and there is never a rehash of the whole table. Entries whose whole hashes
+// are equal cannot be told apart by any level, so they share one longer chain.
+//
+// The lists have no lock; their owner uses them from one thread at a time.
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/zymExceptions.h"
+
+namespace zym {
+
+ZYM_DECLARE_ERROR(EzymHashListError, EzymError);
+ZYM_DECLARE_ERROR(EzymNoSuchElementError, EzymHashListError);  // "Value not found"
+ZYM_DECLARE_ERROR(EzymBadKeyError, EzymHashListError);         // "Bad key value"
+
+class TzymCustomHashListKeyItemBase {
+ public:
+  virtual ~TzymCustomHashListKeyItemBase() = default;
+  uint32_t Hash = 0;
+  bool Valid = false;  // set for every key built from text
+};
+
+class TzymStringKeyItem : public TzymCustomHashListKeyItemBase {
+ public:
+  std::string Text;  // the key as stored and compared
+};
+
+class TzymCustomHashListValueItemBase {
+ public:
+  virtual ~TzymCustomHashListValueItemBase() = default;
+};
+
+class TzymWideStringValueItem : public TzymCustomHashListValueItemBase {
+ public:
+  explicit TzymWideStringValueItem(std::u16string text) : Text(std::move(text)) {}
+  std::u16string Text;
+};
+
+// What the trie looks like, for tests and diagnostics.
+struct TzymHashListShape {
+  int32_t Nodes = 0;         // trie nodes, the root included (0 before the first insert)
+  int32_t Depth = 0;         // levels in use: 1 for the root alone
+  int32_t LongestChain = 0;  // entries in the longest bucket
+};
+
+// Hashing and trie handling. Keys and values are handed over as raw pointers
+// and from then on released only through FreeEntry.
+class TzymCustomHashListBase {
+ public:
+  using TKey = TzymCustomHashListKeyItemBase;
+  using TValue = TzymCustomHashListValueItemBase;
+
+  TzymCustomHashListBase() = default;
+  virtual ~TzymCustomHashListBase();
+  TzymCustomHashListBase(const TzymCustomHashListBase&) = delete;
+  TzymCustomHashListBase& operator=(const TzymCustomHashListBase&) = delete;
+
+  void Clear();
+  int32_t Count() const { return count_.load(std::memory_order_relaxed); }
+  TzymHashListShape Shape() const;
+
+  // Get of a missing key gives the default value instead of an error.
+  bool SilentMissing = true;
+
+ protected:
+  virtual uint32_t KeyHash(const TKey& key) const { return key.Hash; }
+  // Releases an entry's key and value (either may be null) and clears both.
+  virtual void FreeEntry(TKey*& key, TValue*& value);
+  virtual bool KeysEqual(const TKey& a, const TKey& b) const { return &a == &b; }
+
+  // Takes the key and the value; an entry with an equal key gets the value,
+  // and its old value and the new key are freed.
+  void Insert(TKey* key, TValue* value);
+  // The value stored under key, or null.
+  TValue* Find(const TKey& key) const;
+  // Unlinks the entry of key and frees its key; its value goes to the caller.
+  // False when there is no such entry.
+  bool Unlink(const TKey& key, TValue*& value);
+
+ private:
+  struct TLinkedItem;
+  struct TTreeItem;
+  struct TSlot {
+    std::unique_ptr<TLinkedItem> Bucket;
+    std::unique_ptr<TTreeItem> Child;
+  };
+  struct TLinkedItem {
+    TKey* Key = nullptr;
+    TValue* Value = nullptr;
+    std::unique_ptr<TLinkedItem> Next;
+  };
+  struct TTreeItem {
+    explicit TTreeItem(int32_t level) : Level(level) {}
+    int32_t Level;
+    int32_t Filled = 0;  // non-empty slots
+    std::array<TSlot, 256> Slots;
+  };
+
+  bool InsertAt(TTreeItem& node, std::unique_ptr<TLinkedItem> entry, uint32_t hash);
+  bool NeedsSplit(const TLinkedItem& bucket, uint32_t newHash) const;
+  void Split(TTreeItem& node, TSlot& slot);
+  std::unique_ptr<TLinkedItem> UnlinkAt(TTreeItem& node, const TKey& key, uint32_t hash);
+  void FreeChain(std::unique_ptr<TLinkedItem> chain);
+  void FreeNode(std::unique_ptr<TTreeItem> node);
+  static void MeasureNode(const TTreeItem& node, TzymHashListShape& shape);
+
+  std::unique_ptr<TTreeItem> root_;
+  std::atomic<int32_t> count_{0};
+};
+
+// Entries whose keys and values are objects: keys are equal when their
+// stored hashes are, and the list destroys the values it holds when it owns
+// them.
+class TzymCustomHashListBaseObjects : public TzymCustomHashListBase {
+ public:
+  ~TzymCustomHashListBaseObjects() override;
+  bool OwnsValues = true;
+
+ protected:
+  void FreeEntry(TKey*& key, TValue*& value) override;
+  bool KeysEqual(const TKey& a, const TKey& b) const override { return a.Hash == b.Hash; }
+  // Raise EzymBadKeyError "Bad key value" for a key that is not valid.
+  void Put(std::unique_ptr<TKey> key, TValue* value);
+  bool Remove(const TKey& key, TValue*& value);
+};
+
+// Text keys, hashed with xxHash32 (seed 0) over the stored text.
+class TzymStringHashListBase : public TzymCustomHashListBaseObjects {
+ public:
+  using THashFunction = uint32_t (*)(const void* data, size_t size);
+
+  // Keys are compared byte for byte; when false, keys are stored lower-cased
+  // in the ANSI code page and compared ignoring ASCII case.
+  bool CaseSensitive = true;
+
+  // Replaces xxHash32, e.g. to make keys collide on purpose.
+  void SetHashFunction(THashFunction hash) { hash_ = hash; }
+
+ protected:
+  bool KeysEqual(const TKey& a, const TKey& b) const override;
+  std::unique_ptr<TzymStringKeyItem> MakeKey(std::string_view text) const;
+
+ private:
+  static uint32_t XxHash32(const void* data, size_t size);
+  THashFunction hash_ = &XxHash32;
+};
+
+// Dictionary from 8-bit text keys to UTF-16 text values.
+class TzymStringWideStringHashList : public TzymStringHashListBase {
+ public:
+  bool TryGet(std::string_view key, std::u16string& text) const;
+  // The value, or the empty text for a missing key (EzymNoSuchElementError
+  // "Value not found" instead when SilentMissing is false).
+  std::u16string Get(std::string_view key) const;
+  void Put(std::string_view key, std::u16string_view text);
+  void Remove(std::string_view key, std::u16string& text);
+  void Remove(std::string_view key);
+};
+
+}  // namespace zym
