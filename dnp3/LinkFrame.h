@@ -1,0 +1,52 @@
+#pragma once
+// DNP3 data-link frames: a 10-octet header (start octets, LEN, CTRL, DEST,
+// SRC, header CRC) followed by the user data in blocks of at most 16 octets,
+// each block followed by its CRC. Multi-octet fields are little-endian.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace zym {
+
+inline constexpr uint8_t kLinkStart0 = 0x05;
+inline constexpr uint8_t kLinkStart1 = 0x64;
+inline constexpr size_t kLinkHeaderSize = 10;
+inline constexpr size_t kLinkBlockSize = 16;
+// LEN counts CTRL, DEST and SRC besides the user data and is one octet.
+inline constexpr size_t kLinkLenOverhead = 5;
+inline constexpr size_t kMaxLinkUserData = 255 - kLinkLenOverhead;
+
+inline constexpr uint8_t kCtrlUnconfirmedData = 0xC4;  // DIR, PRM, unconfirmed user data
+inline constexpr uint8_t kCtrlAck = 0x80;
+inline constexpr uint8_t kCtrlNack = 0x81;
+
+using TLinkHeader = std::array<uint8_t, kLinkHeaderSize>;
+
+// LEN keeps only the low 8 bits of userLength + 5.
+TLinkHeader MakeLinkHeader(uint8_t ctrl, uint16_t dest, uint16_t src, size_t userLength);
+std::vector<uint8_t> MakeLinkFrame(uint8_t ctrl, uint16_t dest, uint16_t src, std::span<const uint8_t> userData);
+
+// Octets of the whole frame that a header with this LEN describes. A LEN
+// below 5 gives LEN + 5, shorter than a header.
+size_t LinkFrameLength(uint8_t len);
+
+// True when the header's CRC (offset 8) matches its first eight octets.
+// The span must hold at least the 10 header octets.
+bool CheckLinkHeader(std::span<const uint8_t> header);
+
+struct TLinkUserData {
+  std::vector<uint8_t> Data;
+  bool CrcOk = true;
+  // Of the first block whose CRC did not match.
+  uint16_t ComputedCrc = 0;
+  uint16_t ReceivedCrc = 0;
+};
+
+// Gathers the user data of a complete frame, checking every block's CRC.
+TLinkUserData GatherUserData(std::span<const uint8_t> frame);
+
+inline uint16_t ReadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+}  // namespace zym

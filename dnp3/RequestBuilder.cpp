@@ -1,0 +1,88 @@
+#include "dnp3/RequestBuilder.h"
+
+#include <algorithm>
+
+#include "dnp3/LinkFrame.h"
+
+namespace zym {
+
+namespace {
+
+// 0, 1 or 2: the qualifier increment for 1-, 2- or 4-octet values.
+uint8_t WidthStep(uint32_t largest) { return largest > 0xFFFF ? 2 : largest > 0xFF ? 1 : 0; }
+
+size_t WidthOctets(uint8_t step) { return size_t{1} << step; }
+
+uint32_t LargestIndex(const std::vector<int32_t>& indexes) {
+  uint32_t largest = 0;
+  for (int32_t index : indexes) largest = std::max(largest, static_cast<uint32_t>(index));
+  return largest;
+}
+
+uint8_t RangeStep(const TRequestParameters& p) {
+  return WidthStep(std::max(static_cast<uint32_t>(p.Start), static_cast<uint32_t>(p.End)));
+}
+
+void PutValue(std::vector<uint8_t>& out, uint32_t value, size_t octets) {
+  for (size_t i = 0; i < octets; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// Qualifier octet sent and the octets that follow it.
+struct TObjectRange {
+  uint8_t Qualifier = kQualifierAll;
+  std::vector<uint8_t> Octets;
+};
+
+TObjectRange EncodeRange(const TRequestParameters& p) {
+  TObjectRange r;
+  switch (p.Qualifier) {
+    case kQualifierStartStop:
+    case kQualifierVirtualRange: {
+      const uint8_t step = RangeStep(p);
+      r.Qualifier = static_cast<uint8_t>(p.Qualifier + step);
+      PutValue(r.Octets, static_cast<uint32_t>(p.Start), WidthOctets(step));
+      PutValue(r.Octets, static_cast<uint32_t>(p.End), WidthOctets(step));
+      break;
+    }
+    case kQualifierQuantity:
+      r.Qualifier = kQualifierQuantity;
+      r.Octets.push_back(static_cast<uint8_t>(p.Start));
+      break;
+    case kQualifierIndexList: {
+      const uint8_t step = WidthStep(LargestIndex(p.Indexes));
+      r.Qualifier = static_cast<uint8_t>(kQualifierIndexList + 0x10 * step);
+      r.Octets.push_back(static_cast<uint8_t>(p.Indexes.size()));
+      for (int32_t index : p.Indexes) PutValue(r.Octets, static_cast<uint32_t>(index), WidthOctets(step));
+      break;
+    }
+    default:
+      r.Qualifier = p.Qualifier;
+      break;
+  }
+  return r;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildReadUserData(const TRequestParameters& p, uint16_t seqNo) {
+  const TObjectRange range = EncodeRange(p);
+  std::vector<uint8_t> data = {
+      kTransportFirstFinal,
+      static_cast<uint8_t>(kAppControlFirstFinal | (seqNo & 0x0F)),
+      kFunctionRead,
+      static_cast<uint8_t>(p.Memory >> 8),
+      static_cast<uint8_t>(p.Memory & 0xFF),
+      range.Qualifier,
+  };
+  data.insert(data.end(), range.Octets.begin(), range.Octets.end());
+  return data;
+}
+
+std::vector<uint8_t> BuildReadRequest(const TRequestItem& request, uint16_t ownAddress) {
+  const std::vector<uint8_t> userData = BuildReadUserData(request.Params, request.SeqNo);
+  return MakeLinkFrame(kCtrlUnconfirmedData, request.Params.Address, ownAddress, userData);
+}
+
+size_t ReadUserDataLength(const TRequestParameters& params) { return BuildReadUserData(params, 0).size(); }
+
+}  // namespace zym

@@ -1,0 +1,165 @@
+#include "dnp3/RequestConfig.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "common/zymFormat.h"
+#include "dnp3/ConfigValues.h"
+#include "dnp3/LinkFrame.h"
+#include "dnp3/RequestBuilder.h"
+#include "platform/xml/XmlTree.h"
+
+namespace zym {
+
+namespace {
+
+constexpr std::string_view kRootName = "MODBUSRTUQUERY";
+constexpr uint16_t kDefaultMemory = 0x0101;
+constexpr int32_t kDefaultAddress = 2;
+constexpr int32_t kDefaultEnd = 1;
+constexpr int32_t kDefaultPollInterval = 1000;
+constexpr int32_t kDefaultTimeout = 10000;
+constexpr int32_t kNoIndex = -1;
+
+// Read-mode check boxes in the order they are tested, with their qualifier.
+struct TReadMode {
+  std::string_view Key;
+  uint8_t Qualifier;
+};
+constexpr TReadMode kReadModes[] = {
+    {"Addr2", kQualifierStartStop},
+    {"Addr3", kQualifierVirtualRange},
+    {"Addr4", kQualifierQuantity},
+    {"Addr5", kQualifierIndexList},
+};
+
+struct TPollUnit {
+  std::string_view Key;
+  uint32_t Milliseconds;
+};
+constexpr TPollUnit kPollUnits[] = {{"S", 1000}, {"M", 60000}, {"H", 3600000}};
+
+// One request element and the element of its ticked read mode, if any.
+class TRequestElement {
+ public:
+  explicit TRequestElement(const TXmlElement& element) : element_(element) {}
+
+  TXmlElement Find(std::string_view key) const { return element_.FindDescendant(key); }
+  std::string Text(std::string_view key, std::string_view defaultText) const {
+    const TXmlElement e = Find(key);
+    return e ? e.Text() : std::string(defaultText);
+  }
+  int32_t Int(std::string_view key, int32_t defaultValue) const {
+    const TXmlElement e = Find(key);
+    return e ? ReadConfigInt(e.Text(), defaultValue) : defaultValue;
+  }
+  bool Bool(std::string_view key, bool defaultValue) const { return ReadConfigBool(Find(key), defaultValue); }
+  const std::string* Attribute(std::string_view name) const { return element_.Attribute(name); }
+
+  // A read mode's own values sit under its check box; texts written without
+  // that nesting have them directly under the request.
+  TXmlElement FindModeValue(const TXmlElement& mode, std::string_view key) const {
+    const TXmlElement own = mode ? mode.FindDescendant(key) : TXmlElement{};
+    return own ? own : Find(key);
+  }
+
+ private:
+  TXmlElement element_;
+};
+
+uint16_t ReadMemory(const TRequestElement& r) {
+  const int32_t value = ReadConfigInt("$" + r.Text("Memory", "0101"), kDefaultMemory);
+  return static_cast<uint16_t>(value);
+}
+
+void ReadStart(TRequestParameters& p, const std::string& text) {
+  p.StartText = text;
+  if (text.find(',') == std::string::npos) {
+    p.Start = ReadConfigInt(text, 0);
+    p.Indexes = {p.Start};
+    return;
+  }
+  for (const std::string& part : SplitConfigList(text)) {
+    const int32_t index = ReadConfigInt(part, kNoIndex);
+    if (index != kNoIndex) p.Indexes.push_back(index);
+  }
+  if (p.Indexes.empty()) p.Indexes = {0};
+  p.Start = p.Indexes.front();
+}
+
+// The first ticked read mode's check box element, setting the qualifier.
+TXmlElement ReadQualifier(TRequestParameters& p, const TRequestElement& r) {
+  p.Qualifier = kQualifierAll;
+  for (const TReadMode& mode : kReadModes) {
+    if (r.Bool(mode.Key, false)) {
+      p.Qualifier = mode.Qualifier;
+      return r.Find(mode.Key);
+    }
+  }
+  return {};
+}
+
+void ReadParameters(TRequestParameters& p, const TRequestElement& r) {
+  p.Address = static_cast<uint16_t>(r.Int("Address", kDefaultAddress));
+  p.Memory = ReadMemory(r);
+  const TXmlElement mode = ReadQualifier(p, r);
+  const TXmlElement start = r.FindModeValue(mode, "Start");
+  ReadStart(p, start ? start.Text() : "0");
+  const TXmlElement end = r.FindModeValue(mode, "End");
+  p.End = end ? ReadConfigInt(end.Text(), kDefaultEnd) : kDefaultEnd;
+  p.Names = SplitConfigList(r.Text("Names", ""));
+  const int index = FindDNPObject(p.Memory);
+  p.Obj = index >= 0 ? DNPObjects[index] : TDNPValue{p.Memory, {}, {}};
+}
+
+// Interval times unit, held at the largest interval the field can carry.
+uint32_t PollMilliseconds(uint32_t interval, std::string_view unit) {
+  for (const TPollUnit& u : kPollUnits) {
+    if (unit != u.Key) continue;
+    const uint64_t ms = uint64_t{interval} * u.Milliseconds;
+    return static_cast<uint32_t>(std::min<uint64_t>(ms, std::numeric_limits<uint32_t>::max()));
+  }
+  return interval;
+}
+
+std::unique_ptr<TRequestItem> ReadRequest(const TXmlElement& element, int position) {
+  const TRequestElement r(element);
+  auto item = std::make_unique<TRequestItem>();
+  item->Enabled = r.Bool("Enabled", true);
+  const std::string* caption = r.Attribute("caption");
+  item->Caption = caption ? *caption : Format("Request #%d", position);
+  ReadParameters(item->Params, r);
+  item->MethodPoll = r.Bool("MethodPoll", false);
+  item->PollInterval = PollMilliseconds(static_cast<uint32_t>(r.Int("PollInterval", kDefaultPollInterval)),
+                                        r.Text("PollUnits", ""));
+  item->Timeout = static_cast<uint32_t>(r.Int("Timeout", kDefaultTimeout));
+  return item;
+}
+
+void CheckFitsOneFrame(TRequestItem& item, int position, const TConfigErrorLog& log) {
+  const size_t length = ReadUserDataLength(item.Params);
+  if (length <= kMaxLinkUserData) return;
+  item.TooLongForFrame = true;
+  if (log)
+    log(Format("Request %d \"%s\" is not sent: its %d octets of user data exceed the %d one frame carries",
+               position, item.Caption.c_str(), static_cast<int>(length), static_cast<int>(kMaxLinkUserData)));
+}
+
+}  // namespace
+
+TRequestList ParseRequestConfig(std::string_view text, const TConfigErrorLog& log) {
+  const TXmlTree tree = TXmlTree::Parse(text);
+  const TXmlElement root = tree.Document().FindDescendant(kRootName);
+  TRequestList requests;
+  if (!root) return requests;
+  int position = 0;
+  for (const TXmlElement& element : root.Children()) {
+    ++position;
+    std::unique_ptr<TRequestItem> item = ReadRequest(element, position);
+    CheckFitsOneFrame(*item, position, log);
+    requests.push_back(std::move(item));
+  }
+  return requests;
+}
+
+}  // namespace zym

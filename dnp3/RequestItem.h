@@ -1,0 +1,49 @@
+#pragma once
+// One configured DNP3 read request of a data source and what it reads.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dnp3/DNPObjects.h"
+
+namespace zym {
+
+// Read modes as configured; the qualifier sent may widen them (0 to 1 or 2,
+// 3 to 4 or 5, 0x17 to 0x27 or 0x37).
+inline constexpr uint8_t kQualifierStartStop = 0x00;
+inline constexpr uint8_t kQualifierVirtualRange = 0x03;
+inline constexpr uint8_t kQualifierAll = 0x06;
+inline constexpr uint8_t kQualifierQuantity = 0x07;
+inline constexpr uint8_t kQualifierIndexList = 0x17;
+
+struct TRequestParameters {
+  uint16_t Address = 0;   // outstation address; 0 matches any source in responses
+  uint16_t Memory = 0;    // requested ObjVar
+  TDNPValue Obj;          // catalogue entry of Memory; empty when not catalogued
+  uint8_t Qualifier = 0;  // configured read mode
+  int32_t Start = 0;      // start index, quantity or first listed index
+  int32_t End = 0;
+  std::string StartText;  // as configured
+  std::vector<int32_t> Indexes;
+  std::vector<std::string> Names;
+};
+
+struct TRequestItem {
+  bool Enabled = false;         // sends requests; otherwise only listens
+  bool Waiting = false;         // sent, response awaited
+  uint32_t Timeout = 10000;     // ms, as configured
+  uint32_t AnswerLimit = 2000;  // ms the queue waits for a response
+  std::string Caption;
+  bool MethodPoll = false;      // polled; otherwise sent once
+  uint32_t PollInterval = 1000; // ms
+  uint16_t SeqNo = 0xFFFF;      // request counter when last sent
+  TRequestParameters Params;
+  // The request does not fit into one link frame; it is never sent and the
+  // queue passes over it.
+  bool TooLongForFrame = false;
+};
+
+using TRequestList = std::vector<std::unique_ptr<TRequestItem>>;
+
+}  // namespace zym

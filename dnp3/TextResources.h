@@ -1,0 +1,54 @@
+#pragma once
+// The module's translatable texts: the decoder's messages and the words
+// from which object captions are built. Untranslated they are the English
+// texts of TTextResources::Defaults.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zym {
+
+enum class TTextId : uint8_t {
+  InvalidCrc,
+  InvalidResponse,
+  ItemsFormationError,
+  InvalidDataLength,
+  AnalogInputs,
+  AnalogOutputs,
+  DiscreteInputs,
+  DiscreteOutputs,
+  Counters,
+  Class,
+  Bits16,
+  Bits32,
+  Frozen,
+  WithoutFlag,
+  WithStatus,
+  WithTime,
+  WithRelativeTime,
+  WithoutTime,
+  Change,
+  Delta,
+  Deadband,
+};
+
+inline constexpr size_t kTextResourceCount = 21;
+
+class TTextResources {
+ public:
+  TTextResources();
+
+  static const std::array<std::string_view, kTextResourceCount>& Defaults();
+
+  const std::string& Text(TTextId id) const { return texts_[Index(id)]; }
+  // Replaces a text by its translation.
+  void SetText(TTextId id, std::string text) { texts_[Index(id)] = std::move(text); }
+
+ private:
+  static size_t Index(TTextId id) { return static_cast<size_t>(id); }
+  std::array<std::string, kTextResourceCount> texts_;
+};
+
+}  // namespace zym
