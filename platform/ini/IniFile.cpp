@@ -2,9 +2,12 @@
 
 // Only 8-bit text is used, so none of the wide-character converters.
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION  // Debian's header keeps the template bodies behind this
 #include <SimpleIni.h>
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/zymFormat.h"
 #include "platform/FileLock.h"
@@ -30,10 +33,19 @@ std::vector<std::string> InFileOrder(Names names) {
 }
 
 // The file a write goes to: the target of a symbolic link rather than the
-// link, so that replacing the file keeps the link.
-std::string WriteTarget(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved)) return resolved;
+// link, so that replacing the file keeps the link. The target need not exist.
+std::string WriteTarget(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) return path;
+    std::string next(target, static_cast<size_t>(n));
+    size_t slash = path.find_last_of('/');
+    if (next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    path = next;
+  }
   return path;
 }
 
