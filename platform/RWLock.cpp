@@ -2,6 +2,16 @@
 
 namespace zym {
 
+int RWLock::SharedHoldsOf(std::thread::id thread) const {
+  auto it = readsOf_.find(thread);
+  return it == readsOf_.end() ? 0 : it->second;
+}
+
+void RWLock::TakeWrite(std::thread::id me) {
+  writer_ = me;
+  writeDepth_ = 1;
+}
+
 void RWLock::LockRead() {
   std::unique_lock<std::mutex> g(m_);
   const auto me = std::this_thread::get_id();
@@ -9,9 +19,20 @@ void RWLock::LockRead() {
     ++readsOf_[me];
     return;
   }
+  ++waiting_;
   cv_.wait(g, [&] { return writeDepth_ == 0; });
+  --waiting_;
   ++readsOf_[me];
   ++readers_;
+}
+
+bool RWLock::TryLockRead() {
+  std::lock_guard<std::mutex> g(m_);
+  const auto me = std::this_thread::get_id();
+  if (writer_ != me && writeDepth_ != 0) return false;
+  ++readsOf_[me];
+  if (writer_ != me) ++readers_;
+  return true;
 }
 
 void RWLock::UnlockRead() {
@@ -30,14 +51,29 @@ void RWLock::LockWrite() {
     ++writeDepth_;
     return;
   }
-  // A promoting reader sets its own shared holds aside while it waits.
-  auto it = readsOf_.find(me);
-  const int mine = it == readsOf_.end() ? 0 : it->second;
+  // A promoting reader sets its own shared holds aside while it waits, so
+  // that two readers promoting at once do not wait for each other forever.
+  const int mine = SharedHoldsOf(me);
   readers_ -= mine;
   if (mine > 0 && readers_ == 0) cv_.notify_all();
+  ++waiting_;
   cv_.wait(g, [&] { return writeDepth_ == 0 && readers_ == 0; });
-  writer_ = me;
-  writeDepth_ = 1;
+  --waiting_;
+  TakeWrite(me);
+}
+
+bool RWLock::TryLockWrite() {
+  std::lock_guard<std::mutex> g(m_);
+  const auto me = std::this_thread::get_id();
+  if (writer_ == me) {
+    ++writeDepth_;
+    return true;
+  }
+  const int mine = SharedHoldsOf(me);
+  if (writeDepth_ != 0 || readers_ != mine) return false;
+  readers_ -= mine;
+  TakeWrite(me);
+  return true;
 }
 
 void RWLock::UnlockWrite() {
@@ -46,9 +82,13 @@ void RWLock::UnlockWrite() {
   if (writer_ != me || writeDepth_ == 0) return;  // not held: a caller error, ignored
   if (--writeDepth_ > 0) return;
   writer_ = std::thread::id{};
-  auto it = readsOf_.find(me);
-  if (it != readsOf_.end()) readers_ += it->second;  // still a reader after a promotion
+  readers_ += SharedHoldsOf(me);  // still a reader after a promotion
   cv_.notify_all();
+}
+
+int RWLock::Waiting() const {
+  std::lock_guard<std::mutex> g(m_);
+  return waiting_;
 }
 
 }  // namespace zym

@@ -21,16 +21,27 @@ class RWLock {
   void LockWrite();
   void UnlockWrite();
 
+  // Take the lock only when that needs no waiting; false otherwise.
+  bool TryLockRead();
+  bool TryLockWrite();
+
+  // Threads blocked in LockRead or LockWrite at this moment.
+  int Waiting() const;
+
   RWLock() = default;
   RWLock(const RWLock&) = delete;
   RWLock& operator=(const RWLock&) = delete;
 
  private:
-  std::mutex m_;
+  int SharedHoldsOf(std::thread::id thread) const;
+  void TakeWrite(std::thread::id me);
+
+  mutable std::mutex m_;
   std::condition_variable cv_;
   std::thread::id writer_{};
   int writeDepth_ = 0;
   int readers_ = 0;  // shared holds of threads other than the writer
+  int waiting_ = 0;
   std::unordered_map<std::thread::id, int> readsOf_;
 };
 

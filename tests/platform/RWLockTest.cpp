@@ -1,0 +1,183 @@
+#include "platform/RWLock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
+namespace zym {
+namespace {
+
+// Runs Probe on another thread and returns its answer.
+template <class F>
+auto OnOtherThread(F probe) {
+  decltype(probe()) result{};
+  std::thread([&] { result = probe(); }).join();
+  return result;
+}
+
+bool OtherCanRead(RWLock& lock) {
+  return OnOtherThread([&] {
+    if (!lock.TryLockRead()) return false;
+    lock.UnlockRead();
+    return true;
+  });
+}
+
+bool OtherCanWrite(RWLock& lock) {
+  return OnOtherThread([&] {
+    if (!lock.TryLockWrite()) return false;
+    lock.UnlockWrite();
+    return true;
+  });
+}
+
+// Returns once another thread is blocked in the lock, or has got past it
+// (which the caller then reports as a fault).
+void AwaitBlockedOrPassed(const RWLock& lock, const std::atomic<bool>& passed) {
+  while (lock.Waiting() == 0 && !passed) std::this_thread::yield();
+}
+
+TEST(RWLock, WriteLockIsReentrantAndFreedByTheLastUnlock) {
+  RWLock lock;
+  lock.LockWrite();
+  lock.LockWrite();  // must not block
+  lock.UnlockWrite();
+  EXPECT_FALSE(OtherCanWrite(lock));
+  EXPECT_FALSE(OtherCanRead(lock));
+  lock.UnlockWrite();
+  EXPECT_TRUE(OtherCanWrite(lock));
+}
+
+TEST(RWLock, BlockedWriterEntersAfterTheLastUnlock) {
+  RWLock lock;
+  std::atomic<bool> entered{false};
+  lock.LockWrite();
+  lock.LockWrite();
+  std::thread other([&] {
+    lock.LockWrite();
+    entered = true;
+    lock.UnlockWrite();
+  });
+  AwaitBlockedOrPassed(lock, entered);
+  lock.UnlockWrite();
+  EXPECT_FALSE(entered);
+  EXPECT_EQ(lock.Waiting(), 1);
+  lock.UnlockWrite();
+  other.join();
+  EXPECT_TRUE(entered);
+}
+
+TEST(RWLock, WriterMayReadAndStaysExclusive) {
+  RWLock lock;
+  lock.LockWrite();
+  lock.LockRead();  // must not block
+  EXPECT_FALSE(OtherCanRead(lock));
+  lock.UnlockRead();
+  EXPECT_FALSE(OtherCanRead(lock));
+  lock.UnlockWrite();
+  EXPECT_TRUE(OtherCanWrite(lock));
+}
+
+TEST(RWLock, ReadTakenWhileWritingOutlivesTheWrite) {
+  RWLock lock;
+  lock.LockWrite();
+  lock.LockRead();
+  lock.UnlockWrite();
+  EXPECT_TRUE(OtherCanRead(lock));
+  EXPECT_FALSE(OtherCanWrite(lock));
+  lock.UnlockRead();
+  EXPECT_TRUE(OtherCanWrite(lock));
+}
+
+TEST(RWLock, PromotionWaitsForTheOtherReaderToLeave) {
+  RWLock lock;
+  std::atomic<bool> promoted{false};
+  lock.LockRead();
+  std::thread promoter([&] {
+    lock.LockRead();
+    lock.LockWrite();
+    promoted = true;
+    lock.UnlockWrite();
+    lock.UnlockRead();
+  });
+  AwaitBlockedOrPassed(lock, promoted);
+  EXPECT_FALSE(promoted);
+  lock.UnlockRead();
+  promoter.join();
+  EXPECT_TRUE(promoted);
+  EXPECT_TRUE(OtherCanWrite(lock));
+}
+
+TEST(RWLock, PromotedReaderKeepsItsReadAfterWriting) {
+  RWLock lock;
+  lock.LockRead();
+  lock.LockWrite();
+  EXPECT_FALSE(OtherCanRead(lock));
+  lock.UnlockWrite();
+  EXPECT_TRUE(OtherCanRead(lock));
+  EXPECT_FALSE(OtherCanWrite(lock));
+  lock.UnlockRead();
+  EXPECT_TRUE(OtherCanWrite(lock));
+}
+
+TEST(RWLock, TwoReadersPromotingAtOnceBothGetToWrite) {
+  RWLock lock;
+  std::latch bothReading(2);
+  int writes = 0;
+  auto promote = [&] {
+    lock.LockRead();
+    bothReading.arrive_and_wait();
+    lock.LockWrite();
+    ++writes;
+    lock.UnlockWrite();
+    lock.UnlockRead();
+  };
+  std::thread a(promote), b(promote);
+  a.join();
+  b.join();
+  EXPECT_EQ(writes, 2);
+  EXPECT_TRUE(OtherCanWrite(lock));
+}
+
+TEST(RWLock, ManyReadersHoldTheLockAtOnce) {
+  constexpr int kReaders = 8;
+  RWLock lock;
+  std::latch allReading(kReaders + 1), done(1);
+  std::vector<std::thread> readers;
+  for (int i = 0; i < kReaders; ++i) {
+    readers.emplace_back([&] {
+      ReadGuard hold(lock);
+      allReading.count_down();
+      done.wait();
+    });
+  }
+  allReading.arrive_and_wait();  // reached only while all of them read
+  EXPECT_FALSE(OtherCanWrite(lock));
+  EXPECT_TRUE(OtherCanRead(lock));
+  done.count_down();
+  for (auto& t : readers) t.join();
+  EXPECT_TRUE(OtherCanWrite(lock));
+}
+
+TEST(RWLock, WritersExcludeEachOther) {
+  constexpr int kThreads = 4, kRounds = 2000;
+  RWLock lock;
+  int counter = 0;  // plain on purpose: only the lock protects it
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kThreads; ++i) {
+    writers.emplace_back([&] {
+      for (int r = 0; r < kRounds; ++r) {
+        WriteGuard hold(lock);
+        counter = counter + 1;
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(counter, kThreads * kRounds);
+}
+
+}  // namespace
+}  // namespace zym
