@@ -1,0 +1,43 @@
+#include "plugins/zymParsedData.h"
+
+#include <ctime>
+
+namespace zym {
+
+void TParsedDataList::Clear() {
+  TzymParamsList::Clear();
+  RawText.clear();
+}
+
+void TParsedDataList::AppendRawText(std::string_view text) {
+  if (!RawText.empty()) RawText += PacketSeparator;
+  RawText += text;
+}
+
+double NowAsOleDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  // Days from 1899-12-30 to 1970-01-01, then the local calendar time as if UTC.
+  constexpr double kEpochOffset = 25569.0;
+  std::tm copy = local;
+  const std::time_t asUtc = timegm(&copy);
+  return kEpochOffset + static_cast<double>(asUtc) / 86400.0;
+}
+
+int AddStandardValues(TzymParamsList* list, const std::string& fullPacket, const std::string& dataPacket,
+                      uint32_t dataSourceId, uint32_t clientId, const std::string& dataSourceName,
+                      const std::string& dataSourceFullName, const std::string& clientDataSourceName) {
+  if (!list) return 0;
+  const int before = list->Count();
+  if (!fullPacket.empty()) list->Add("FULL_DATA_PACKET", Variant::FromAnsi(fullPacket));
+  if (!dataPacket.empty()) list->Add("DATA_PACKET", Variant::FromAnsi(dataPacket));
+  list->Add("DATE_TIME_STAMP", Variant::FromDate(NowAsOleDate()));
+  list->Add("DATA_SOURCE_ID", Variant::FromUInt32(dataSourceId));
+  list->Add("DATA_SOURCE_FULL_NAME", Variant::FromAnsi(dataSourceFullName));
+  if (clientId != 0) list->Add("CLIENTID", Variant::FromUInt32(clientId));
+  list->Add("DATA_SOURCE_NAME", Variant::FromAnsi(clientId != 0 ? clientDataSourceName : dataSourceName));
+  return list->Count() - before;
+}
+
+}  // namespace zym

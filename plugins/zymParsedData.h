@@ -1,0 +1,33 @@
+#pragma once
+// A parsed data packet: the named values of one decoded response plus the
+// raw text they came from; and the standard values every packet may carry.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/zymParamLst.h"
+
+namespace zym {
+
+// Placed between the raw texts of consecutive packets in the Data block.
+constexpr std::string_view PacketSeparator = "<{[::]}>";
+
+class TParsedDataList : public TzymParamsList {
+ public:
+  std::string RawText;
+
+  void Clear() override;
+  void AppendRawText(std::string_view text);
+};
+
+// Appends FULL_DATA_PACKET, DATA_PACKET (when not empty), DATE_TIME_STAMP,
+// DATA_SOURCE_ID, DATA_SOURCE_FULL_NAME, CLIENTID (when not 0) and
+// DATA_SOURCE_NAME to List; returns how many were appended (0 without a list).
+int AddStandardValues(TzymParamsList* list, const std::string& fullPacket, const std::string& dataPacket,
+                      uint32_t dataSourceId, uint32_t clientId, const std::string& dataSourceName,
+                      const std::string& dataSourceFullName, const std::string& clientDataSourceName);
+
+// The current local date and time as an OLE date (days since 1899-12-30).
+double NowAsOleDate();
+
+}  // namespace zym

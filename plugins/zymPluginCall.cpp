@@ -1,0 +1,86 @@
+#include "plugins/zymPluginCall.h"
+
+#include <cstring>
+
+namespace zym {
+
+bool IsRawParamsList(const void* p) {
+  if (!p) return false;
+  uint32_t word;
+  std::memcpy(&word, static_cast<const uint8_t*>(p) + 16, sizeof word);
+  return word == ParamsListSignature;
+}
+
+TPluginCall::TPluginCall(TPluginCallRec* rec) : rec_(rec) {
+  if (!rec_) return;
+  std::memcpy(&copy_, rec_, sizeof copy_);
+  AdaptParams();
+  AdaptBlock(rec_->Data, data_);
+  AdaptBlock(rec_->Result, result_);
+}
+
+void TPluginCall::AdaptParams() {
+  void* params = rec_->Params;
+  if (!params) return;
+  if (IsRawParamsList(params)) {
+    *paramsIntf_.Out() = NewParamsListIntfA(static_cast<TzymParamsList*>(params), true);
+    paramsRef_ = paramsIntf_.Get();
+    paramsWrapped_ = true;
+    rec_->Params = &paramsRef_;
+    return;
+  }
+  IzymParamsListA* intf = *static_cast<IzymParamsListA**>(params);
+  if (intf) intf->lpVtbl->AddRef(intf);
+  *paramsIntf_.Out() = intf;
+  rec_->CallFlags |= ZYM_CALLFLAG_PARAMS_INTF;
+}
+
+void TPluginCall::AdaptBlock(TPluginDataBlock& block, SwitchedBlock& saved) {
+  const void* p = reinterpret_cast<const void*>(block.Ptr);
+  const bool listBlock =
+      (block.Kind == ZYM_DK_LIST && (!p || IsRawParamsList(p))) || block.Kind == ZYM_DK_LIST_OBJECT;
+  if (!listBlock) return;
+  *saved.intf.Out() = NewParamsListIntfA(static_cast<TzymParamsList*>(const_cast<void*>(p)), true);
+  saved.ref = saved.intf.Get();
+  saved.switched = true;
+  saved.kind = block.Kind;
+  saved.ptr = block.Ptr;
+  block.Kind = ZYM_DK_LIST_INTF;
+  block.Ptr = reinterpret_cast<uintptr_t>(&saved.ref);
+}
+
+void TPluginCall::RestoreBlock(TPluginDataBlock& block, SwitchedBlock& saved) {
+  if (saved.switched && block.Ptr == reinterpret_cast<uintptr_t>(&saved.ref)) {
+    block.Kind = saved.kind;
+    block.Ptr = saved.ptr;
+  }
+  saved.intf.Reset();
+}
+
+TPluginCall::~TPluginCall() {
+  if (!rec_) return;
+  rec_->CallFlags = copy_.CallFlags;
+  if (paramsWrapped_) rec_->Params = copy_.Params;
+  RestoreBlock(rec_->Data, data_);
+  RestoreBlock(rec_->Result, result_);
+  paramsIntf_.Reset();
+}
+
+TIntfRef<IzymParamsListA> BlockListIntf(const TPluginDataBlock& block) {
+  const void* p = reinterpret_cast<const void*>(block.Ptr);
+  switch (block.Kind) {
+    case ZYM_DK_LIST:
+    case ZYM_DK_LIST_OBJECT:
+      return TIntfRef<IzymParamsListA>(
+          NewParamsListIntfA(static_cast<TzymParamsList*>(const_cast<void*>(p)), true));
+    case ZYM_DK_LIST_INTF: {
+      IzymParamsListA* intf = p ? *static_cast<IzymParamsListA* const*>(p) : nullptr;
+      if (intf) intf->lpVtbl->AddRef(intf);
+      return TIntfRef<IzymParamsListA>(intf);
+    }
+    default:
+      return TIntfRef<IzymParamsListA>();
+  }
+}
+
+}  // namespace zym

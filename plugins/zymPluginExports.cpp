@@ -1,0 +1,209 @@
+// The eight functions a host calls. Each resolves the instance, converts the
+// call's lists and hands the work to the module; no error leaves here.
+#include <chrono>
+#include <thread>
+
+#include "platform/AnsiText.h"
+#include "plugins/zymModuleInfo.h"
+#include "plugins/zymPluginCall.h"
+#include "plugins/zymPluginInstances.h"
+#include "plugins/zymPluginModule.h"
+#include "plugins/zymPluginParams.h"
+#include "zymplatform.h"
+
+using namespace zym;
+
+namespace {
+// The longest a ProcessData call waits for a call still inside an unloading module.
+constexpr uint64_t kUnloadWaitMs = 30000;
+
+bool WellFormed(const TPluginCallRec* rec) {
+  return rec && rec->StructSize == sizeof(TPluginCallRec) && rec->Params != nullptr;
+}
+
+std::string CurrentErrorMessage() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
+}
+
+void PumpMessages() {
+  zymMSG msg;
+  while (zymPeekMessage(&msg, 1)) {
+    if (msg.message == ZYM_WM_QUIT) {
+      zymPostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    zymDispatchMessage(&msg);
+  }
+}
+
+// Waits while a call is still inside a module that is being unloaded.
+bool WaitWhileUnloading(TzymPlugin& instance) {
+  const uint64_t start = zymGetTick64();
+  while (instance.ProcessingBusy && instance.TerminateNow) {
+    if (zymGetTick64() - start >= kUnloadWaitMs) return false;
+    try {
+      PumpMessages();
+    } catch (...) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+TzymPlugin* NewInstance(TPluginCallRec* rec) {
+  try {
+    return PluginClass()(rec, nullptr);
+  } catch (...) {
+    return nullptr;
+  }
+}
+}  // namespace
+
+extern "C" {
+
+ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL CreatePluginInstance(TPluginCallRec* rec) {
+  try {
+    if (!rec || rec->PluginHandle != 0) return -1;
+    TPluginCall call(rec);
+    if (!PluginRegistryExists()) return -1;
+    TzymPlugin* instance = NewInstance(rec);
+    if (!instance) return -1;
+    instance->ModulePluginHandle = reinterpret_cast<uintptr_t>(instance);
+    if (!RegisterPluginInstance(instance)) {
+      delete instance;
+      return -1;
+    }
+    rec->PluginHandle = instance->ModulePluginHandle;
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL FreePluginInstance(TPluginCallRec* rec) {
+  try {
+    if (!rec) return -1;
+    if (rec->Data.Kind == ZYM_DK_CONTROL && rec->Data.Ptr == ZYM_SHUTDOWN_REQUEST) {
+      RunShutdownCallbacks();
+      return 0;
+    }
+    TzymPlugin* instance = UnregisterPluginInstance(rec->PluginHandle);
+    if (!instance) return -1;
+    try {
+      delete instance;
+    } catch (...) {
+    }
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+ZYMPLUGIN_EXPORT uint8_t ZYMPLUGIN_CALL GetModuleInfo(TPluginCallRec* rec, void* info, int32_t* needed) {
+  int32_t size = 0;
+  bool done = false;
+  try {
+    TzymPlugin* instance = rec ? FindPluginInstance(rec->PluginHandle) : nullptr;
+    if (instance) {
+      TModuleInfoContent content;
+      content.ModuleType = instance->ModuleType;
+      content.Capabilities = instance->Capabilities;
+      content.ModuleVersion = instance->ModuleVersion;
+      content.InfoFlag = instance->InfoFlag;
+      content.Description = AnsiToUtf8(instance->Description);
+      content.Commands = AnsiToUtf8(instance->CustomCommands.Text());
+      done = WriteModuleInfo(info, content, size);
+    }
+  } catch (...) {
+    done = false;
+  }
+  if (needed) *needed = size;
+  return done ? 1 : 0;
+}
+
+ZYMPLUGIN_EXPORT void ZYMPLUGIN_CALL GetOptionsDialog(TPluginCallRec* rec) {
+  if (!rec) return;
+  rec->Result.Kind = ZYM_DK_STATUS;
+  rec->Result.Size = 0;
+  rec->Result.Ptr = ZYM_GETOPT_NO_INSTANCE;
+  try {
+    if (TzymPlugin* instance = FindPluginInstance(rec->PluginHandle)) instance->GetOptionsDialogCall(rec);
+  } catch (...) {
+  }
+}
+
+ZYMPLUGIN_EXPORT void ZYMPLUGIN_CALL ShowOptionsDialog(TPluginCallRec* rec) {
+  if (!rec) return;
+  rec->Result.Kind = ZYM_DK_STATUS;
+  rec->Result.Size = 4;
+  rec->Result.Ptr = ZYM_SHOWOPT_NO_INSTANCE;
+  try {
+    if (TzymPlugin* instance = FindPluginInstance(rec->PluginHandle)) instance->ShowOptionsDialogCall(rec);
+  } catch (...) {
+  }
+}
+
+ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL ExecutePluginCommand(TPluginCallRec* rec) {
+  if (!WellFormed(rec)) return -1;
+  TzymPlugin* instance = nullptr;
+  std::string command;
+  try {
+    instance = FindPluginInstance(rec->PluginHandle);
+    if (!instance) return -1;
+    TPluginCall call(rec);
+    try {
+      command = ReadTextParam(rec, ZYM_PARAM_COMMAND);
+      if (command.empty()) return -1;
+    } catch (...) {
+      instance->LogException(command.empty() ? "CMD?" : command, CurrentErrorMessage());
+      return -3;
+    }
+    return instance->ExecuteCommand(command, rec);
+  } catch (...) {
+    if (instance) instance->LogException(command.empty() ? "CMD?" : command, CurrentErrorMessage());
+    return -3;
+  }
+}
+
+ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL ProcessData(TPluginCallRec* rec) {
+  if (!WellFormed(rec)) return -1;
+  TzymPlugin* instance = FindPluginInstance(rec->PluginHandle);
+  if (!instance) return -1;
+  if (!WaitWhileUnloading(*instance)) return -1;
+  if (instance->TerminateNow || !PluginRegistryExists()) return -1;
+  instance->ProcessingBusy = true;
+  int32_t result;
+  try {
+    result = instance->ProcessDataCall(rec);
+  } catch (...) {
+    instance->LogException("PROCESS", CurrentErrorMessage());
+    result = -3;
+  }
+  instance->ProcessingBusy = false;
+  return result;
+}
+
+ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL GetLogEx(TPluginCallRec* rec) {
+  if (!rec) return 0;
+  rec->Result.Ptr = 0;
+  rec->Result.Kind = ZYM_DK_STATUS;
+  try {
+    TzymPlugin* instance = FindPluginInstance(rec->PluginHandle);
+    if (!instance) return 0;
+    int32_t total = 0;
+    const int32_t copied =
+        instance->LogLines.Fetch(reinterpret_cast<uint8_t*>(rec->Data.Ptr), rec->Data.Size, total);
+    rec->Result.Ptr = static_cast<uint32_t>(total);
+    return copied;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // extern "C"
