@@ -33,6 +33,14 @@ class TIntfRef {
   explicit TIntfRef(I* adopted) : p_(adopted) {}
   TIntfRef(const TIntfRef&) = delete;
   TIntfRef& operator=(const TIntfRef&) = delete;
+  TIntfRef(TIntfRef&& other) noexcept : p_(other.Detach()) {}
+  TIntfRef& operator=(TIntfRef&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      p_ = other.Detach();
+    }
+    return *this;
+  }
   ~TIntfRef() { Reset(); }
   I* Get() const { return p_; }
   I* operator->() const { return p_; }
