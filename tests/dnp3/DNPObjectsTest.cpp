@@ -1,0 +1,111 @@
+#include "dnp3/DNPObjects.h"
+
+#include <gtest/gtest.h>
+
+#include "dnp3/ObjectCaptions.h"
+#include "dnp3/PointLayout.h"
+
+namespace zym {
+namespace {
+
+TEST(DNPObjects, FindByObjVar) {
+  EXPECT_EQ(FindDNPObject(0x1E01), 35);
+  EXPECT_EQ(FindDNPObject(0x0101), 0);
+  EXPECT_EQ(FindDNPObject(0x3C04), 60);
+  EXPECT_EQ(FindDNPObject(0x3301), -1);  // group 51 is not catalogued
+  EXPECT_EQ(FindDNPObject(0x0000), -1);
+}
+
+TEST(DNPObjects, Captions) {
+  const TTextResources texts;
+  const std::pair<int, const char*> cases[] = {
+      {0, "Discrete Inputs"},
+      {1, "Discrete Inputs (w/ status)"},
+      {4, "Discrete Inputs (Change, w/ relative time)"},
+      {6, "Discrete Outputs (w/ status)"},
+      {19, "Counters (Frozen, w/ time, 32-bit)"},
+      {22, "Counters (Frozen, Delta, w/ time, 16-bit)"},
+      {29, "Counters (Delta, Change, w/o time, 32-bit)"},
+      {39, "Analog Inputs (32-bit)"},
+      {40, "Analog Inputs (16-bit)"},
+      {51, "Analog Inputs (w/o flag, 16-bit, Deadband)"},
+      {56, "Analog Outputs (16-bit)"},
+      {57, "Class 0"},
+      {60, "Class 3"},
+  };
+  for (const auto& [index, caption] : cases) EXPECT_EQ(ObjectCaption(DNPObjects[index], texts), caption) << index;
+}
+
+TEST(DNPObjects, MemoryTypeCaptions) {
+  const TTextResources texts;
+  const std::pair<const char*, const char*> cases[] = {
+      {"DI", "Discrete Inputs"}, {"DO", "Discrete Outputs"}, {"AI", "Analog Inputs"},
+      {"AO", "Analog Outputs"},  {"CNT", "Counters"},        {"CLASS2", "Class 2"},
+      {"CLASSX", "Class X"},     {"class1", ""},            {"ai", ""},
+      {"", ""},                  {"CLAS", ""},
+  };
+  for (const auto& [word, caption] : cases) EXPECT_EQ(MemoryTypeCaption(word, texts), caption) << word;
+}
+
+TEST(DNPObjects, MemoryTypeList) {
+  const TTextResources texts;
+  const std::string list = BuildMemoryTypeList(texts);
+  EXPECT_TRUE(list.starts_with("Discrete Inputs==0101||Discrete Inputs (w/ status)==0102||"
+                               "Discrete Inputs (Change, w/o time)==0201||"))
+      << list.substr(0, 120);
+  EXPECT_TRUE(list.ends_with("||Class 2==3C03||Class 3==3C04"));
+  size_t entries = 1;
+  for (size_t pos = 0; (pos = list.find("||", pos)) != std::string::npos; pos += 2) ++entries;
+  EXPECT_EQ(entries, 61u);
+}
+
+TEST(DNPObjects, CaptionsFollowTranslatedTexts) {
+  TTextResources texts;
+  texts.SetText(TTextId::Counters, "Zaehler");
+  texts.SetText(TTextId::Bits32, "32 Bit");
+  EXPECT_EQ(ObjectCaption(DNPObjects[7], texts), "Zaehler (32 Bit)");
+  const std::string list = BuildMemoryTypeList(texts);
+  EXPECT_NE(list.find("Zaehler (Frozen, w/ time, 16-bit)==1506"), std::string::npos);
+  EXPECT_EQ(list.find("Counters"), std::string::npos);
+}
+
+TEST(DNPObjects, TextResourcesStartInEnglish) {
+  const TTextResources texts;
+  ASSERT_EQ(TTextResources::Defaults().size(), 21u);
+  EXPECT_EQ(texts.Text(TTextId::InvalidCrc), "Invalid CRC (%.2x,%.2x)");
+  EXPECT_EQ(texts.Text(TTextId::ItemsFormationError), "Error on items formation (%s)");
+  EXPECT_EQ(texts.Text(TTextId::Deadband), "Deadband");
+}
+
+// Octets of one point in a response, catalogue order; 0 for packed bits and
+// for class objects, which never carry points.
+constexpr unsigned kPointSizes[kDNPObjectCount] = {
+    0, 1, 1, 7, 3, 0, 1,                                // 1.x, 2.x, 10.x
+    5, 3, 5, 3, 4, 2, 4, 2,                             // 20.x
+    5, 3, 5, 3, 11, 9, 11, 9, 4, 2, 4, 2,               // 21.x
+    5, 3, 5, 3, 11, 9, 11, 9,                           // 22.x
+    5, 3, 4, 2, 5, 9,                                   // 30.x
+    5, 3, 11, 9, 4, 2,                                  // 31.x
+    5, 3, 11, 9,                                        // 32.x
+    2, 4,                                               // 34.x
+    5, 3, 5, 9,                                         // 40.x
+};
+
+TEST(DNPObjects, PointLayoutOfEveryObject) {
+  for (int i = 0; i < 57; ++i) EXPECT_EQ(PointLayout(DNPObjects[i]).Size(), kPointSizes[i]) << i;
+  EXPECT_EQ(PointLayout(DNPObjects[0]).Kind, TPointValueKind::PackedBit);
+  EXPECT_EQ(PointLayout(DNPObjects[3]).Kind, TPointValueKind::StatusOctet);
+  EXPECT_EQ(PointLayout(DNPObjects[3]).Time, TPointTime::Absolute);
+  EXPECT_EQ(PointLayout(DNPObjects[4]).Time, TPointTime::Relative);
+  EXPECT_EQ(PointLayout(DNPObjects[39]).Kind, TPointValueKind::Float32);
+  EXPECT_EQ(PointLayout(DNPObjects[40]).Kind, TPointValueKind::Float64);
+  EXPECT_EQ(PointLayout(DNPObjects[35]).Kind, TPointValueKind::Unsigned);
+  EXPECT_TRUE(PointLayout(DNPObjects[35]).FlagOctet);
+  EXPECT_FALSE(PointLayout(DNPObjects[37]).FlagOctet);
+  // Objects without a width of their own: odd variations 4 octets, even 2.
+  EXPECT_EQ(PointLayout(DNPObjects[57]).ValueSize, 4);
+  EXPECT_EQ(PointLayout(DNPObjects[58]).ValueSize, 2);
+}
+
+}  // namespace
+}  // namespace zym
