@@ -245,7 +245,8 @@ void TStringList::Sort() {
 }
 
 void TStringList::BeginUpdate() {
-  if (updateCount_++ == 0) Changing();
+  if (updateCount_ == 0) Changing();
+  ++updateCount_;
 }
 
 void TStringList::EndUpdate() {

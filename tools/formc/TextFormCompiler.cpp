@@ -172,8 +172,9 @@ class Compiler {
   static constexpr int kMaxDepth = 64;
 
   void Advance() { tok_ = lex_.Next(); }
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw EParserError(Format("line %d: %s", tok_.line, what.c_str()));
+  [[noreturn]] void Fail(const std::string& what) const { FailAt(tok_.line, what); }
+  [[noreturn]] static void FailAt(int line, const std::string& what) {
+    throw EParserError(Format("line %d: %s", line, what.c_str()));
   }
   std::string Describe() const {
     switch (tok_.kind) {
@@ -265,7 +266,9 @@ void Compiler::Value(int depth) {
   switch (tok_.kind) {
     case Tok::String: return StringValue();
     case Tok::Integer: case Tok::Float: return NumberValue();
-    case Tok::Ident: return w_.WriteIdent(DottedIdent("an identifier"));
+    case Tok::Ident:
+      if (IsWord("end")) Fail("expected a value, found 'end'");
+      return w_.WriteIdent(DottedIdent("an identifier"));
     case Tok::Symbol:
       if (IsSymbol('[')) return SetValue();
       if (IsSymbol('(')) return ListValue(depth);
@@ -364,6 +367,7 @@ void Compiler::BinaryValue() {
   // Hex digits run over several lines; the lexer sees them as numbers and
   // identifiers, so they are collected from the tokens' text.
   std::string hex;
+  const int line = tok_.line;
   Advance();
   while (!IsSymbol('}')) {
     if (tok_.kind != Tok::Ident && tok_.kind != Tok::Integer) Fail(Format("expected hex digits, found %s", Describe().c_str()));
@@ -371,11 +375,11 @@ void Compiler::BinaryValue() {
     Advance();
   }
   Advance();
-  if (hex.size() % 2 != 0) Fail("binary data with an odd number of hex digits");
+  if (hex.size() % 2 != 0) FailAt(line, "binary data with an odd number of hex digits");
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < hex.size(); i += 2) {
     if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
-      Fail("binary data with a character that is no hex digit");
+      FailAt(line, "binary data with a character that is no hex digit");
     bytes.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
   }
   w_.WriteBinary(bytes);
