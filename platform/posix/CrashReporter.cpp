@@ -44,12 +44,16 @@ std::string FrameText(int number, const void* returnAddress) {
   return Format("#%d %s (%s+0x%zX)\n", number, function.c_str(), module.c_str(), static_cast<size_t>(offset));
 }
 
-// The stack of this function's caller, leaving out Skip frames above it.
-[[gnu::noinline]] std::string StackText(int skip) {
+// The stack from the frame that returns to CallerReturn outwards. Counting
+// frames to skip would not do: sanitizers and inlining add or remove some.
+std::string StackText(const void* callerReturn) {
   void* frames[kMaxFrames];
   const int n = backtrace(frames, kMaxFrames);
+  int first = 0;
+  while (first < n && frames[first] != callerReturn) ++first;
+  if (first == n) first = 0;  // not found: better the whole stack than none
   std::string text;
-  for (int i = skip + 1; i < n; ++i) text += FrameText(i - skip - 1, frames[i]);
+  for (int i = first; i < n; ++i) text += FrameText(i - first, frames[i]);
   return text;
 }
 
@@ -59,7 +63,8 @@ void ReportError(const std::exception& error) noexcept {
   try {
     const auto* own = dynamic_cast<const EzymError*>(&error);
     const std::string kind = own != nullptr ? own->ClassName() : Demangled(typeid(error).name());
-    const std::string report = Format("%s: %s\n", kind.c_str(), error.what()) + StackText(1);
+    const std::string stack = StackText(__builtin_return_address(0));
+    const std::string report = Format("%s: %s\n", kind.c_str(), error.what()) + stack;
     std::fputs(report.c_str(), stderr);
   } catch (...) {  // reporting must never add an error of its own
   }
@@ -67,7 +72,7 @@ void ReportError(const std::exception& error) noexcept {
 
 std::string CurrentErrorStackText() noexcept {
   try {
-    return StackText(1);
+    return StackText(__builtin_return_address(0));
   } catch (...) {
     return {};
   }
