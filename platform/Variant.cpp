@@ -66,11 +66,13 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-std::string FloatText(double v) {
+// Digits is the precision of the stored type: 7 for Single, 15 for Double,
+// so that a Single 0.1 reads "0.1" and not its double expansion.
+std::string FloatText(double v, int digits) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
+  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
   std::string s(buf);
   auto e = s.find('e');
   if (e == std::string::npos) return s;
@@ -151,9 +153,10 @@ bool ParseDate(const std::string& s, double& out) {
   return true;
 }
 
+// Decimal numbers only: the C library would also read "nan", "inf" and hex.
 bool ParseNumber(const std::string& text, double& out) {
   std::string s = Trimmed(text);
-  if (s.empty()) return false;
+  if (s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
   errno = 0;
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
@@ -289,9 +292,9 @@ std::string Variant::ToAnsi() const {
     case varWord: return std::to_string(d_.VWord);
     case varLongWord: return std::to_string(d_.VLongWord);
     case varInt64: return std::to_string(d_.VInt64);
-    case varSingle: return FloatText(static_cast<double>(d_.VSingle));
-    case varDouble: return FloatText(d_.VDouble);
-    case varCurrency: return FloatText(static_cast<double>(d_.VCurrency) / 10000.0);
+    case varSingle: return FloatText(static_cast<double>(d_.VSingle), 7);
+    case varDouble: return FloatText(d_.VDouble, 15);
+    case varCurrency: return FloatText(static_cast<double>(d_.VCurrency) / 10000.0, 15);
     case varDate: return DateText(d_.VDate);
     case varBoolean: return d_.VBoolean ? "True" : "False";
     case varOleStr: return WideToAnsi(BstrView(d_.VOleStr));

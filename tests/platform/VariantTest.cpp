@@ -67,6 +67,8 @@ TEST(Variant, TextOfEveryKind) {
       {Variant::FromDouble(1e20), "1E20"},
       {Variant::FromDouble(1.5e-7), "1.5E-7"},
       {Variant::FromSingle(0.25f), "0.25"},
+      {Variant::FromSingle(0.1f), "0.1"},  // a Single's own precision, not its double expansion
+      {Variant::FromSingle(-1234.567f), "-1234.567"},
       {Variant::FromCurrency(12345), "1.2345"},
       {Variant::FromDate(43890.5208333333333), "2020-02-29 12:30:00"},
       {Variant::FromDate(0), "1899-12-30"},
@@ -153,6 +155,9 @@ TEST(Variant, FailedConversionsRaiseVariantError) {
       [] { Variant::FromAnsi("abc").ToInt64(); },
       [] { Variant::FromAnsi("").ToInt32(); },
       [] { Variant::FromAnsi("maybe").ToBool(); },
+      [] { Variant::FromAnsi("nan").ToDouble(); },  // the C library's words and hex are no numbers here
+      [] { Variant::FromAnsi("inf").ToBool(); },
+      [] { Variant::FromAnsi("0x10").ToInt32(); },
       [] { Variant::FromAnsi("2021-02-29").ToDate(); },           // no such day
       [] { Variant::FromAnsi("2020-01-01x").ToDate(); },          // trailing text
       [] { Variant::FromAnsi("2020-01-01 24:00:00").ToDate(); },  // no such hour
