@@ -31,6 +31,13 @@ bool IsBlank(std::string_view name) {
 
 }  // namespace
 
+bool IsParamsListObject(const void* p) {
+  if (p == nullptr) return false;
+  uint32_t word;
+  std::memcpy(&word, static_cast<const char*>(p) + 16, sizeof word);
+  return word == ParamsListSignature;
+}
+
 std::string ParamsKeyOf(std::string_view name) { return AnsiLowerCase(name); }
 
 // ---- TzymParamsListItem ----------------------------------------------------

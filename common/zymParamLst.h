@@ -27,6 +27,10 @@ constexpr uint32_t RowMarkerType = 0xFF01;
 constexpr uint32_t ParamsListSignature = 0x0FDE2E4B;
 constexpr const char* RowMarkerName = "$NEW_ROW$";
 
+// True when the 32-bit word 16 bytes into the memory at p is the signature of
+// a live list: how a raw list is told from an interface pointer.
+bool IsParamsListObject(const void* p);
+
 // Look-up key of a name: lower-cased by the ANSI code page, never trimmed.
 std::string ParamsKeyOf(std::string_view name);
 

@@ -220,7 +220,11 @@ struct FlavourA {
   using Source = const void*;
   static constexpr bool kWide = false;
   static std::string Name(const char* name) { return std::string(AnsiText(name)); }
-  static const TzymParamsList* SourceList(const void* raw) { return static_cast<const TzymParamsList*>(raw); }
+  static const TzymParamsList* SourceList(const void* raw) {
+    // Memory that is no live list is refused before it is used as one.
+    ZYM_ASSERT(raw == nullptr || IsParamsListObject(raw));
+    return static_cast<const TzymParamsList*>(raw);
+  }
   static std::string SourceName(Item* item) { return std::string(AnsiText(item->lpVtbl->GetName(item))); }
   static Variant SourceValue(Item* item) { return GetItemValue(item); }
 };

@@ -130,11 +130,14 @@ class TzymParamsListWrap {
   struct Methods;
   friend struct Methods;
 
+  // The word 16 bytes past either interface pointer is never the list
+  // signature (a reference count, the low half of an aligned pointer), so
+  // our own interfaces are never mistaken for raw lists.
   IzymParamsListA FIntfA;  // first: the A pointer is the object's address
   IzymParamsListW FIntfW;
+  std::atomic<int32_t> FRefCount{0};
   bool FBorrowed;
   TzymParamsList* FList;
-  std::atomic<int32_t> FRefCount{0};
 };
 
 // A borrowed or owned wrapper's A interface with one reference for the caller.

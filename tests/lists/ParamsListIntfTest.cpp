@@ -88,6 +88,8 @@ TEST(ParamsListIntf, ListFlavoursAreTwoPointersWithOneCount) {
   EXPECT_EQ(w->lpVtbl->QueryInterface(w, &IID_IzymParamsListA, &backToA), ZYM_S_OK);
   EXPECT_EQ(backToA, a);
   EXPECT_EQ(TzymParamsListWrap::FromInterface(a), TzymParamsListWrap::FromInterface(w));
+  EXPECT_FALSE(IsParamsListObject(a));  // never mistaken for a raw list
+  EXPECT_FALSE(IsParamsListObject(w));
   EXPECT_EQ(w->lpVtbl->AddRef(w), 4u);  // 1 + QI + QI + this one, seen from either pointer
   EXPECT_EQ(a->lpVtbl->Release(a), 3u);
   EXPECT_EQ(w->lpVtbl->Release(w), 2u);

@@ -56,7 +56,11 @@ uint32_t WordAt16(const void* object) {
 TEST(ParamsList, RawObjectCarriesSignatureSixteenBytesIn) {
   TzymParamsList list;
   EXPECT_EQ(WordAt16(&list), ParamsListSignature);
+  EXPECT_TRUE(IsParamsListObject(&list));
   EXPECT_EQ(list.Tag(), 0);
+  const unsigned char zeros[32] = {};
+  EXPECT_FALSE(IsParamsListObject(zeros));
+  EXPECT_FALSE(IsParamsListObject(nullptr));
 }
 
 // ---- Names, keys and look-up -------------------------------------------------
