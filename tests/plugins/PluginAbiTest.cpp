@@ -1,0 +1,686 @@
+// The plug-in core driven through its eight exports, as a host of another
+// make drives it: the library is loaded with dlopen, parameters travel in the
+// host's own list behind the public interfaces, windows and messages come
+// from the shared platform runtime.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "PluginHost.h"
+#include "zymplatform.h"
+
+using namespace host;
+
+namespace {
+
+// What the plug-in last put on a port through the host.
+struct SentData {
+  uint32_t moduleIndex = 0, dataSourceId = 0;
+  int32_t reserved = -1, zero = -1, flags = 0;
+  std::string bytes;
+} gSent;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int32_t Quillbox_SendDataEx(
+    uint32_t moduleIndex, uint32_t dataSourceId, int32_t reserved, int32_t zero, int32_t flags,
+    const uint8_t* data, int32_t size) {
+  gSent = {moduleIndex, dataSourceId, reserved, zero, flags, std::string(reinterpret_cast<const char*>(data), size)};
+  return 42;
+}
+
+namespace {
+
+Library& TestLib() {
+  static Library lib(TEST_PLUGIN_PATH);
+  return lib;
+}
+
+const std::string kSep = ZYM_PACKET_SEPARATOR;
+
+List Params(std::initializer_list<std::pair<const char*, Value>> items) {
+  List list;
+  for (const auto& [name, value] : items) list.Set(name, value);
+  return list;
+}
+
+// A host window on the calling thread that counts what it receives.
+struct HostWindow {
+  struct Received {
+    uint32_t message;
+    uintptr_t wParam;
+  };
+  std::vector<Received> received;
+  zymHWND handle;
+
+  HostWindow() : handle(zymCreateWindow(&Proc, this)) {}
+  ~HostWindow() { zymDestroyWindow(handle); }
+  static zymLRESULT Proc(zymHWND, uint32_t message, zymWPARAM wParam, zymLPARAM, void* self) {
+    static_cast<HostWindow*>(self)->received.push_back({message, wParam});
+    return 0;
+  }
+  void Pump() {
+    zymMSG msg;
+    while (zymPeekMessage(&msg, 1)) zymDispatchMessage(&msg);
+  }
+  int Count(uint32_t message) const {
+    int n = 0;
+    for (const Received& r : received) n += r.message == message;
+    return n;
+  }
+};
+
+class PluginAbi : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(TestLib().Loaded()) << dlerror(); }
+  Library& lib = TestLib();
+};
+
+TEST_F(PluginAbi, InstancesAreCreatedAndFreedByHandle) {
+  Call call;
+  call.rec.PluginHandle = 1;
+  EXPECT_EQ(lib.Create(&call.rec), -1);  // a record that already names an instance
+
+  Instance a(lib, 1);
+  ASSERT_TRUE(a.Created());
+  Call free;
+  free.rec.PluginHandle = a.Handle() + 1;
+  EXPECT_EQ(lib.Free(&free.rec), -1);
+  free.rec.PluginHandle = a.Handle();
+  EXPECT_EQ(lib.Free(&free.rec), 0);
+  EXPECT_EQ(lib.Free(&free.rec), -1);
+  EXPECT_EQ(a.Command(ZYM_CMD_LOAD), -1);  // no such instance any more
+
+  Call shutdown;
+  shutdown.rec.Data.Kind = ZYM_DK_CONTROL;
+  shutdown.rec.Data.Ptr = ZYM_SHUTDOWN_REQUEST;
+  shutdown.rec.PluginHandle = 12345;
+  EXPECT_EQ(lib.Free(&shutdown.rec), 0);
+  EXPECT_EQ(lib.Free(&shutdown.rec), 0);
+}
+
+TEST_F(PluginAbi, FailedConstructionRegistersNothing) {
+  Call call;
+  call.params.Set("FAIL-CREATE", Value::Int(1));
+  EXPECT_EQ(lib.Create(&call.rec), -1);
+  EXPECT_EQ(call.rec.PluginHandle, 0u);
+}
+
+TEST_F(PluginAbi, RefusedRecordsLeaveTheInstanceAlone) {
+  Instance a(lib, 1);
+  Call call;
+  a.Prepare(call);
+  call.params.Set(ZYM_PARAM_COMMAND, Value::Text(ZYM_CMD_LOAD));
+  call.rec.StructSize = 100;
+  EXPECT_EQ(lib.Execute(&call.rec), -1);
+  EXPECT_EQ(lib.ProcessData(&call.rec), -1);
+  call.rec.StructSize = sizeof call.rec;
+  call.params.Remove(ZYM_PARAM_COMMAND);
+  EXPECT_EQ(lib.Execute(&call.rec), -1);
+  call.rec.Params = nullptr;
+  EXPECT_EQ(lib.Execute(&call.rec), -1);
+  EXPECT_EQ(a.Param("ModuleLoadCount").AsInt(), 0);
+
+  Call none;  // PluginHandle 0
+  EXPECT_EQ(lib.GetLogEx(&none.rec), 0);
+  EXPECT_EQ(none.rec.Result.Kind, ZYM_DK_STATUS);
+  lib.GetOptionsDialog(&none.rec);
+  EXPECT_EQ(none.rec.Result.Ptr, ZYM_GETOPT_NO_INSTANCE);
+  lib.ShowOptionsDialog(&none.rec);
+  EXPECT_EQ(none.rec.Result.Ptr, ZYM_SHOWOPT_NO_INSTANCE);
+  int32_t needed = -1;
+  EXPECT_EQ(lib.GetModuleInfo(&none.rec, nullptr, &needed), 0);
+  EXPECT_EQ(needed, 0);
+}
+
+TEST_F(PluginAbi, CallRecordIsGivenBackAsItCame) {
+  Instance a(lib, 1);
+  Call call;
+  a.Prepare(call);
+  call.rec.CallFlags = 0x05;
+  call.params.Set(ZYM_PARAM_COMMAND, Value::Text("EVENTS-SUPPORT"));
+  void* params = call.rec.Params;
+  EXPECT_EQ(lib.Execute(&call.rec), 0);
+  EXPECT_EQ(call.rec.CallFlags, 0x05);
+  EXPECT_EQ(call.rec.Params, params);
+}
+
+TEST_F(PluginAbi, LoadAndUnloadAreCounted) {
+  Instance a(lib, 1);
+  EXPECT_EQ(a.Command(ZYM_CMD_LOAD), 0);
+  EXPECT_EQ(a.Command(ZYM_CMD_LOAD), 0);
+  EXPECT_EQ(a.Command(ZYM_CMD_UNLOAD), 0);
+  EXPECT_EQ(a.Param("ModuleLoadCount").AsInt(), 1);
+  EXPECT_EQ(a.Param("TerminateNow").AsInt(), 0);
+  EXPECT_EQ(a.Command(ZYM_CMD_UNLOAD), 0);
+  EXPECT_EQ(a.Param("TerminateNow").AsInt(), -1);  // VARIANT_BOOL true
+  EXPECT_EQ(a.Command(ZYM_CMD_UNLOAD), 0);
+  EXPECT_EQ(a.Param("ModuleLoadCount").AsInt(), 0);
+  EXPECT_EQ(a.Log(), "\x03TEST. loaded\r\n\x03TEST. unloaded\r\n");  // one load hook, one unload hook
+}
+
+TEST_F(PluginAbi, TemporaryInstances) {
+  struct Case {
+    bool withParams;
+    int temporaryLoad;  // -1: absent
+    int64_t expected;
+  } cases[] = {{false, -1, -1}, {true, -1, 0}, {true, 0, 0}, {true, 1, -1}};
+  for (const Case& c : cases) {
+    Call call;
+    if (c.temporaryLoad >= 0) {
+      Value v;
+      v.Raw().vt = ZYM_VT_BOOL;
+      v.Raw().u.boolVal = c.temporaryLoad ? -1 : 0;
+      call.params.Set(ZYM_PARAM_TEMPORARY_LOAD, v);
+    }
+    if (!c.withParams) call.rec.Params = nullptr;
+    ASSERT_EQ(lib.Create(&call.rec), 0);
+    Instance view(lib, 0);  // a second instance only to borrow the helpers
+    Call get;
+    get.rec.PluginHandle = call.rec.PluginHandle;
+    get.params.Set(ZYM_PARAM_COMMAND, Value::Text(ZYM_CMD_GET_MODULE_PARAMETER));
+    get.params.Set(ZYM_PARAM_PARAM, Value::Text("IsTemporaryLoad"));
+    get.params.Set(ZYM_PARAM_RESULT, Value());
+    EXPECT_EQ(lib.Execute(&get.rec), 0);
+    EXPECT_EQ(get.params.Get(ZYM_PARAM_RESULT).AsInt(), c.expected) << c.withParams << c.temporaryLoad;
+    EXPECT_EQ(lib.Free(&call.rec), 0);
+  }
+}
+
+TEST_F(PluginAbi, HostCallbacksAreFoundInTheHostModule) {
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  struct Case {
+    const char* how;
+    List params;
+  } cases[] = {
+      {"HANDLE", Params({{ZYM_PARAM_HANDLE, Value::Int64(reinterpret_cast<intptr_t>(dlopen(nullptr, RTLD_NOW)))}})},
+      {"APPLICATION-NAME", Params({{ZYM_PARAM_APPLICATION_NAME, Value::Text(exe)}})},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Instance a(lib, 9);
+    Value sent;
+    EXPECT_EQ(a.Command("SEND", List(), &sent), -1);  // no host yet
+    EXPECT_EQ(a.Command(ZYM_CMD_LOAD, c.params), 0);
+    gSent = {};
+    EXPECT_EQ(a.Command("SEND"), 42);
+    EXPECT_EQ(gSent.moduleIndex, 9u);
+    EXPECT_EQ(gSent.dataSourceId, 7u);
+    EXPECT_EQ(gSent.reserved, 0);
+    EXPECT_EQ(gSent.zero, 0);
+    EXPECT_EQ(gSent.flags, 0x81);
+    EXPECT_EQ(gSent.bytes, "abc");
+  }
+}
+
+TEST_F(PluginAbi, CommandResults) {
+  Instance a(lib, 1);
+  a.Command(ZYM_CMD_LOAD);
+  a.Log();
+  struct Case {
+    const char* command;
+    List params;
+    int32_t rc;
+  } cases[] = {
+      {"load", List(), -2},  // commands match exactly; the module leaves it unhandled
+      {"NO-SUCH", List(), -2},
+      {ZYM_CMD_EVENT, List(), -1},
+      {ZYM_CMD_EVENT, Params({{ZYM_PARAM_EVENT_TYPE, Value::Text("KEEP")}}), -1},
+      {ZYM_CMD_EVENT, Params({{ZYM_PARAM_EVENT_TYPE, Value::Text("X")}}), 7},
+      {ZYM_CMD_SET_ITEMS, List(), -1},
+      {ZYM_CMD_SET_ITEMS, Params({{ZYM_PARAM_ITEMS, Value::Int(3)}}), -1},
+      {ZYM_CMD_ITEMS, List(), -1},  // no item RESULT
+      {ZYM_CMD_GET_MODULE_PARAMETER, List(), -2},
+      {ZYM_CMD_GET_MODULE_PARAMETER, Params({{ZYM_PARAM_PARAM, Value::Text("LogTitle")}}), 0},
+      {ZYM_CMD_SET_MODULE_PARAMETER, List(), -2},
+      {ZYM_CMD_SET_STATE, List(), -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(a.Command(c.command, c.params), c.rc) << c.command;
+  EXPECT_EQ(a.Log(), "");  // none of these is logged
+}
+
+TEST_F(PluginAbi, ErrorsInCommandsAreCaughtAndLogged) {
+  Instance a(lib, 1);
+  a.Command(ZYM_CMD_LOAD);
+  a.Log();
+  EXPECT_EQ(a.Command("THROW"), -3);
+  EXPECT_EQ(a.Log().rfind("\x01TEST. {THROW} command failed\r\n", 0), 0u);
+
+  Value inner;
+  EXPECT_EQ(a.Command("NEST", List(), &inner), 0);  // the outer command completes
+  EXPECT_EQ(inner.AsInt(), -3);
+  EXPECT_EQ(a.Log().rfind("\x01TEST. ", 0), 0u);  // the call stack of the refused command
+  EXPECT_EQ(a.Command("EVENTS-SUPPORT"), 0);  // depth and lock were given back
+}
+
+TEST_F(PluginAbi, SettingsCommands) {
+  Instance a(lib, 1);
+  a.Command(ZYM_CMD_LOAD, Params({{ZYM_PARAM_INI_FILE, Value::Text("main.ini")}}));
+  a.Log();
+  EXPECT_EQ(a.Command(ZYM_CMD_SAVE_SETTINGS_NOW, Params({{ZYM_PARAM_INI_FILE, Value::Text("x.ini")}})), -2);
+  EXPECT_EQ(a.Command(ZYM_CMD_SAVE_SETTINGS_NOW), -2);
+  EXPECT_EQ(a.Command(ZYM_CMD_LOAD_SETTINGS_NOW, Params({{ZYM_PARAM_INI_FILE, Value::Text("y.ini")}})), -2);
+  EXPECT_EQ(a.Command(ZYM_CMD_LOAD_SETTINGS_NOW,
+                      Params({{ZYM_PARAM_INI_FILE, Value::Text("z.ini")}, {ZYM_PARAM_NO_SAVE, Value::Int(1)}})),
+            -2);
+  EXPECT_EQ(a.Log(),
+            "\x03TEST. save [x.ini]\r\n\x03TEST. save []\r\n\x03TEST. reload [y.ini]\r\n"
+            "\x03TEST. save [main.ini]\r\n\x03TEST. reload [z.ini]\r\n");
+  EXPECT_EQ(a.Param("INIFile").AsText(), "main.ini");
+
+  // The last UNLOAD saves only when its INI file differs from the module's.
+  a.Command(ZYM_CMD_UNLOAD, Params({{ZYM_PARAM_INI_FILE, Value::Text("main.ini")}}));
+  EXPECT_EQ(a.Log(), "\x03TEST. unloaded\r\n");
+  a.Command(ZYM_CMD_LOAD, Params({{ZYM_PARAM_INI_FILE, Value::Text("main.ini")}}));
+  a.Command(ZYM_CMD_UNLOAD);
+  EXPECT_EQ(a.Log(), "\x03TEST. loaded\r\n\x03TEST. save []\r\n\x03TEST. unloaded\r\n");
+}
+
+TEST_F(PluginAbi, SetStateSwitchesTypesAndReadsDataSources) {
+  Instance a(lib, 1);
+  a.Command(ZYM_CMD_LOAD);
+  const List on = Params({{ZYM_PARAM_RESULT, Value::Int(1)}});
+  EXPECT_EQ(a.Command(ZYM_CMD_SET_STATE, on, nullptr, 0x03), 0);
+  EXPECT_EQ(a.Command(ZYM_CMD_SET_STATE, on, nullptr, 0x80), 0);
+  EXPECT_EQ(a.Param("ModuleEnabled").AsInt(), 0x83);
+  EXPECT_EQ(a.Command(ZYM_CMD_SET_STATE, Params({{ZYM_PARAM_RESULT, Value::Int(0)}}), nullptr, 0x03), 0);
+  EXPECT_EQ(a.Param("ModuleEnabled").AsInt(), 0x80);
+
+  EXPECT_EQ(a.Command(ZYM_CMD_SET_STATE,
+                      Params({{ZYM_PARAM_DATA_SOURCES_IN_CFG, Value::Text(" 3 ; Line ; Long line \r\nx;bad;line\r\n")},
+                              {ZYM_PARAM_DATA_SOURCE_LOAD, Value::Text("3;Line")}})),
+            -1);  // no RESULT: the data sources are still taken
+  Value sources;
+  a.Command("SOURCES", List(), &sources);
+  EXPECT_EQ(sources.AsText(), "3=Line;");
+  EXPECT_EQ(a.Param("DataSourceLoadFor").AsText(), "3;Line");
+  EXPECT_NE(a.Log().find("state 3"), std::string::npos);
+}
+
+TEST_F(PluginAbi, ParserItemsAndModuleParameters) {
+  Instance a(lib, 1);
+  a.Command(ZYM_CMD_LOAD, Params({{ZYM_PARAM_INI_SECTION_PREFIX, Value::Text("{ Station : Line2 }")},
+                                  {ZYM_PARAM_REGISTRY_PATH, Value::Text("\\Software\\Maker\\Logger\\Plugins")}}));
+  EXPECT_EQ(a.Command(ZYM_CMD_SET_ITEMS,
+                      Params({{ZYM_PARAM_ITEMS, Value::Text("First|A1|float|x\r\nlonely\r\nSecond|B2\r\n")}})),
+            0);
+  Value items;
+  EXPECT_EQ(a.Command(ZYM_CMD_ITEMS, List(), &items), 0);
+  EXPECT_EQ(items.AsText(), "First|A1|Float|x\r\nSecond|B2||");
+
+  struct Case {
+    const char* key;
+    Value expected;
+  } cases[] = {
+      {"ParserItemsCount", Value::Int(2)},
+      {"ParserItemName000", Value::Text("A1")},
+      {"ParserItemDesc001", Value::Text("Second")},
+      {"parseritemname000", Value()},
+      {"ParserItemName002", Value()},
+      {"ParserItemNameX", Value()},
+      {"modulecONFIGid", Value::Text("Line2")},
+      {"Description", Value::Text("Test module\r\nsecond line")},
+      {"NoSuchKey", Value()},
+  };
+  for (const Case& c : cases) {
+    const Value got = a.Param(c.key);
+    EXPECT_EQ(got.Type(), c.expected.Type()) << c.key;
+    EXPECT_EQ(got.AsText(), c.expected.AsText()) << c.key;
+    EXPECT_EQ(got.AsInt(), c.expected.AsInt()) << c.key;
+  }
+  EXPECT_EQ(a.Param("ParserItemType000").AsInt(), 5);
+  EXPECT_EQ(a.Param("ParserItemType001").AsInt(), 17);
+
+  setenv("XDG_DATA_DIRS", "/srv/shared:/usr/share", 1);
+  EXPECT_EQ(a.Param("AppDataPath").AsText(), "/srv/shared/Logger/");
+  EXPECT_EQ(a.Param("ModuleDataPath").AsText(), "/srv/shared/Logger/Line2/Test module/");
+}
+
+TEST_F(PluginAbi, CustomParameters) {
+  Instance a(lib, 1);
+  auto set = [&](const char* key, Value v) {
+    Value ok;
+    a.Command(ZYM_CMD_SET_MODULE_PARAMETER, Params({{ZYM_PARAM_PARAM, Value::Text(key)}, {ZYM_PARAM_VALUE, v}}),
+              &ok);
+    return ok.AsInt();
+  };
+  EXPECT_EQ(set("Custom_A", Value::Int(1)), -1);
+  EXPECT_EQ(set("Custom:B", Value::Int(2)), -1);
+  EXPECT_EQ(a.Param("CustomCOUNT").AsInt(), 2);
+  EXPECT_EQ(a.Param("Custom1").AsInt(), 2);
+  EXPECT_EQ(a.Param("Custom A").AsInt(), 1);
+  EXPECT_EQ(a.Param("CustomZ").Type(), ZYM_VT_NULL);
+  EXPECT_EQ(a.Param("Custom7").Type(), ZYM_VT_NULL);
+  EXPECT_EQ(set("Custom0", Value::Int(5)), -1);
+  EXPECT_EQ(a.Param("CustomA").AsInt(), 5);
+  EXPECT_EQ(set("CustomCOUNT", Value()), -1);
+  EXPECT_EQ(a.Param("CustomCOUNT").AsInt(), 0);
+  EXPECT_EQ(set("NoSuchKey", Value::Int(1)), 0);
+  EXPECT_EQ(set("ModuleType", Value::Text("abc")), 0);
+  EXPECT_EQ(set("ModuleType", Value::Int(0x105)), -1);
+  EXPECT_EQ(a.Param("ModuleType").AsInt(), 5);
+}
+
+TEST_F(PluginAbi, ModuleInfoSizes) {
+  Instance a(lib, 1);
+  Call call;
+  a.Prepare(call);
+  const int32_t header = sizeof(TPluginModuleInfo);
+  const int32_t full = header + static_cast<int32_t>(strlen("Test module\r\nsecond line"));
+  int32_t needed = 0;
+  EXPECT_EQ(lib.GetModuleInfo(&call.rec, nullptr, &needed), 0);
+  EXPECT_EQ(needed, full);
+
+  std::vector<uint8_t> buffer(256, 0);
+  TPluginModuleInfo* info = reinterpret_cast<TPluginModuleInfo*>(buffer.data());
+  info->StructSize = header;
+  EXPECT_EQ(lib.GetModuleInfo(&call.rec, info, &needed), 0);
+  EXPECT_EQ(info->ModuleTypes, 3u);
+  EXPECT_EQ(info->InterfaceVersion, 4u);
+  info->StructSize = static_cast<uint32_t>(buffer.size());
+  EXPECT_EQ(lib.GetModuleInfo(&call.rec, info, &needed), 1);
+  EXPECT_EQ(info->Description, reinterpret_cast<const char*>(buffer.data() + header));
+  EXPECT_EQ(info->DescriptionLength, static_cast<uint32_t>(full - header));
+  EXPECT_EQ(info->Commands, nullptr);
+}
+
+TEST_F(PluginAbi, OptionsDialogAnswer) {
+  Instance a(lib, 1);
+  struct Case {
+    const char* name;
+    int32_t bufferSize;
+    uint32_t status;          // when not written
+    std::string expectForm, expectScript;
+  } cases[] = {
+      {"", 30, ZYM_GETOPT_TOO_SMALL, "", ""},
+      {"", 100, 0, "FORMBYTES", "SCRIPT"},
+      {"tfrmoption", 100, 0, "FORMBYTES", ""},
+      {"other", 100, 0, "", "OC"},
+      {"nothing", 100, ZYM_GETOPT_NOTHING, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Call call;
+    a.Prepare(call);
+    std::vector<uint8_t> buffer(c.bufferSize, 0);
+    std::memcpy(buffer.data(), c.name, strlen(c.name));
+    call.rec.Data.Kind = ZYM_DK_BUFFER;
+    call.rec.Data.Ptr = reinterpret_cast<uintptr_t>(buffer.data());
+    call.rec.Data.Size = c.bufferSize;
+    lib.GetOptionsDialog(&call.rec);
+    if (c.status != 0) {
+      EXPECT_EQ(call.rec.Result.Kind, ZYM_DK_STATUS);
+      EXPECT_EQ(call.rec.Result.Ptr, c.status);
+      if (c.status == ZYM_GETOPT_TOO_SMALL) {
+        EXPECT_EQ(call.rec.Result.Size, 24 + 9 + 6);
+      }
+      continue;
+    }
+    ASSERT_EQ(call.rec.Result.Kind, ZYM_DK_BYTE_COUNT);
+    TPluginOptionsAnswer h;
+    std::memcpy(&h, buffer.data(), sizeof h);
+    EXPECT_EQ(call.rec.Result.Ptr, 24 + c.expectForm.size() + c.expectScript.size());
+    EXPECT_EQ(h.FormOffset, 24u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&buffer[h.FormOffset]), h.FormLength), c.expectForm);
+    EXPECT_EQ(h.ScriptOffset, 24u + h.FormLength);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&buffer[h.ScriptOffset]), h.ScriptLength), c.expectScript);
+  }
+}
+
+TEST_F(PluginAbi, OptionsAcceptanceReloadsEveryInstanceOfThePath) {
+  const List load = Params({{ZYM_PARAM_REGISTRY_PATH, Value::Text("\\Software\\Maker\\Logger")}});
+  Instance first(lib, 1), other(lib, 2), elsewhere(lib, 3);
+  HostWindow window;
+  first.Command(ZYM_CMD_LOAD, load);
+  elsewhere.Command(ZYM_CMD_LOAD, Params({{ZYM_PARAM_REGISTRY_PATH, Value::Text("\\Software\\Other")}}));
+
+  // The second instance is loaded by a thread of its own, which runs its
+  // message loop until told to quit.
+  std::atomic<uint32_t> otherThread{0};
+  std::vector<HostWindow::Received> otherReceived;
+  std::atomic<bool> loaded{false};
+  std::thread t([&] {
+    HostWindow own;
+    List params = Params({{ZYM_PARAM_REGISTRY_PATH, Value::Text("\\Software\\Maker\\Logger")},
+                          {ZYM_PARAM_MSG_PROC_HANDLE, Value::Int64(static_cast<int64_t>(own.handle))}});
+    other.Command(ZYM_CMD_LOAD, params);
+    other.Log();
+    otherThread = zymGetCurrentThreadId();
+    loaded = true;
+    zymMSG msg;
+    while (zymGetMessage(&msg)) zymDispatchMessage(&msg);
+    otherReceived = own.received;
+  });
+  while (!loaded) std::this_thread::yield();
+  first.Log();
+
+  struct Case {
+    const char* accept;
+    uint32_t status;
+  } cases[] = {{"0", ZYM_SHOWOPT_REFUSED}, {"THROW", ZYM_SHOWOPT_REFUSED}, {"1", ZYM_SHOWOPT_ACCEPTED}};
+  for (const Case& c : cases) {
+    Call call;
+    first.Prepare(call);
+    call.params.Set("ACCEPT", std::string(c.accept) == "THROW" ? Value::Text("THROW") : Value::Int(atoi(c.accept)));
+    lib.ShowOptionsDialog(&call.rec);
+    EXPECT_EQ(call.rec.Result.Kind, ZYM_DK_STATUS);
+    EXPECT_EQ(call.rec.Result.Ptr, c.status) << c.accept;
+  }
+  zymPostThreadMessage(otherThread, ZYM_WM_QUIT, 0, 0);
+  t.join();
+
+  EXPECT_EQ(first.Log(), "\x01TEST. options failed {SHOWOPTIONS}\r\n\x03TEST. reload []\r\n");
+  EXPECT_EQ(elsewhere.Log(), "\x03TEST. loaded\r\n");  // another settings path: not reloaded
+  std::vector<uintptr_t> reloads;
+  for (const HostWindow::Received& r : otherReceived)
+    if (r.message == ZYM_WM_RELOAD_SETTINGS) reloads.push_back(r.wParam);
+  EXPECT_EQ(reloads, std::vector<uintptr_t>{2u});
+  EXPECT_EQ(other.Log(), "");  // its reload runs only on its own thread, when its host asks
+}
+
+TEST_F(PluginAbi, LogIsFoldedAndAnnounced) {
+  Instance a(lib, 4);
+  HostWindow window;
+  a.Command(ZYM_CMD_LOAD, Params({{ZYM_PARAM_MSG_PROC_HANDLE, Value::Int64(static_cast<int64_t>(window.handle))}}));
+  const List on = Params({{ZYM_PARAM_RESULT, Value::Int(1)}});
+  for (int i = 0; i < 3; ++i) a.Command(ZYM_CMD_SET_STATE, on, nullptr, 1);
+  a.Command(ZYM_CMD_SET_STATE, on, nullptr, 2);
+  window.Pump();
+  EXPECT_GE(window.Count(ZYM_WM_LOG_WAITING), 1);
+  EXPECT_EQ(window.received.back().wParam, 4u);
+
+  const std::string text = "\x03TEST. loaded\r\n\x03TEST. state 1 x3\r\n\x03TEST. state 2\r\n";
+  Call call;
+  a.Prepare(call);
+  std::vector<char> buffer(text.size());
+  call.rec.Data.Ptr = reinterpret_cast<uintptr_t>(buffer.data());
+  call.rec.Data.Size = static_cast<int32_t>(text.size() - 1);
+  EXPECT_EQ(lib.GetLogEx(&call.rec), 0);  // one byte short: the lines stay
+  EXPECT_EQ(call.rec.Result.Kind, ZYM_DK_STATUS);
+  EXPECT_EQ(call.rec.Result.Ptr, text.size());
+  call.rec.Data.Size = static_cast<int32_t>(text.size());
+  EXPECT_EQ(lib.GetLogEx(&call.rec), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(std::string(buffer.data(), buffer.size()), text);
+  EXPECT_EQ(lib.GetLogEx(&call.rec), 0);
+
+  a.Command(ZYM_CMD_SET_STATE, on, nullptr, 2);
+  call.rec.Data.Size = 0;
+  EXPECT_EQ(lib.GetLogEx(&call.rec), 0);  // a zero-size buffer discards
+  EXPECT_EQ(a.Log(), "");
+}
+
+// ProcessData with a kind-4 buffer or a one-item list holding TEXT.
+struct DataCall {
+  Call call;
+  List input, result;
+  ParamsRef inputRef{}, resultRef{};
+  void* buffer = nullptr;
+
+  DataCall(Instance& a, uint8_t callTypes) {
+    a.Prepare(call, callTypes);
+    call.rec.DataSourceId = 5;
+    call.params.Set("X", Value::Int(0));
+    resultRef.ref = result.Intf();
+    call.rec.Result.Kind = ZYM_DK_LIST_INTF;
+    call.rec.Result.Ptr = reinterpret_cast<uintptr_t>(&resultRef);
+  }
+  // The host frees what the Data block holds after the call: its own buffer,
+  // or the one the plug-in grew or placed there.
+  ~DataCall() {
+    if (call.rec.Data.Kind == ZYM_DK_BUFFER && call.rec.Data.Ptr)
+      std::free(reinterpret_cast<void*>(call.rec.Data.Ptr));
+    else
+      std::free(buffer);
+  }
+  void Buffer(const std::string& octets) {
+    buffer = std::malloc(octets.size());
+    std::memcpy(buffer, octets.data(), octets.size());
+    call.rec.Data.Kind = ZYM_DK_BUFFER;
+    call.rec.Data.Size = static_cast<int32_t>(octets.size());
+    call.rec.Data.Ptr = reinterpret_cast<uintptr_t>(buffer);
+  }
+  void ListInput(const char* text) {
+    if (text) input.Set("TEXT", Value::Text(text));
+    inputRef.ref = input.Intf();
+    call.rec.Data.Kind = ZYM_DK_LIST_INTF;
+    call.rec.Data.Ptr = reinterpret_cast<uintptr_t>(&inputRef);
+  }
+  std::string DataText() const {
+    if (call.rec.Data.Kind != ZYM_DK_BUFFER || !call.rec.Data.Ptr) return {};
+    return std::string(reinterpret_cast<const char*>(call.rec.Data.Ptr), call.rec.Data.Size);
+  }
+};
+
+
+class PluginData : public PluginAbi {
+ protected:
+  void SetUp() override {
+    PluginAbi::SetUp();
+    a.Command(ZYM_CMD_LOAD);
+    a.Log();
+  }
+  Instance a{lib, 6};
+};
+
+TEST_F(PluginData, PacketsComeBackAsRowsAndJoinedTexts) {
+  DataCall d(a, 0x02);
+  d.ListInput("a;b;c");
+  d.call.rec.Result.Count = 10;
+  EXPECT_EQ(lib.ProcessData(&d.call.rec), 3);
+  EXPECT_EQ(d.DataText(), "a" + kSep + "b" + kSep + "c");
+  EXPECT_EQ(d.call.rec.Result.Count, 13);
+  EXPECT_EQ(d.call.rec.Result.Kind, ZYM_DK_LIST_INTF);  // the host's list stays where it was
+  ASSERT_EQ(d.result.Count(), 6);
+  const char* values[] = {"a", "b", "c"};
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(d.result.At(2 * row).name, "V");
+    EXPECT_EQ(d.result.At(2 * row).value.AsText(), values[row]);
+    EXPECT_EQ(d.result.At(2 * row).state, 2);
+    EXPECT_EQ(d.result.At(2 * row + 1).dataType, ZYM_ROW_MARKER_TYPE);
+  }
+}
+
+TEST_F(PluginData, TextIsAppendedToTheHostBuffer) {
+  struct Case {
+    std::string octets, expected;
+    int32_t rc;
+  } cases[] = {
+      {"x;y", "x;y" + kSep + "x" + kSep + "y", 2},
+      {"p" + kSep, "p" + kSep + "p" + kSep, 1},      // no second separator
+      {"-;q", "-;q" + kSep + "q", 2},                  // an empty packet text still counts
+  };
+  for (const Case& c : cases) {
+    DataCall d(a, 0x02);
+    d.Buffer(c.octets);
+    EXPECT_EQ(lib.ProcessData(&d.call.rec), c.rc) << c.octets;
+    EXPECT_EQ(d.DataText(), c.expected);
+    EXPECT_EQ(d.call.rec.Result.Count, c.rc);
+  }
+}
+
+TEST_F(PluginData, CallTypesAndCompletionLines) {
+  const std::string complete = "\x03TEST. Data have been processed successfully\r\n";
+  const std::string failed = "\x02TEST. Data have been processed with errors\r\n";
+  struct Case {
+    const char* name;
+    uint8_t callTypes;
+    const char* listText;  // list input; nullptr: an empty list
+    int32_t rc;
+    bool dataCleared;
+    std::string log;
+  } cases[] = {
+      {"no call types", 0x00, "a", 0, true, ""},
+      {"empty list, data required", 0x04, nullptr, 0, true, "\x02TEST. No data for processing\r\n"},
+      {"empty list kept", 0x05, nullptr, 0, true, complete},
+      {"completion reported", 0x08, "a", 1, false, complete},
+      {"no completion line", 0x02, "NEG", -5, true, ""},
+      {"failure reported", 0x08, "NEG", -5, true, failed},
+      {"positive without data", 0x02, "FIVE", 0, true, ""},
+      {"hook raises", 0x02, "THROW", -3, true, "\x02TEST. bad data: Data have been processed with errors\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataCall d(a, c.callTypes);
+    d.ListInput(c.listText);
+    EXPECT_EQ(lib.ProcessData(&d.call.rec), c.rc);
+    EXPECT_EQ(d.call.rec.Data.Ptr == 0, c.dataCleared);
+    EXPECT_EQ(a.Log(), c.log);
+  }
+}
+
+TEST_F(PluginData, ResultCopiesDataWhenTheModuleHasNoDataHook) {
+  Library plain(DNP3_PLUGIN_PATH);
+  ASSERT_TRUE(plain.Loaded()) << dlerror();
+  Instance p(plain, 1);
+  p.Command(ZYM_CMD_LOAD);
+  DataCall d(p, 0x20);
+  d.Buffer("raw");
+  const TPluginDataBlock passed = d.call.rec.Data;
+  EXPECT_EQ(plain.ProcessData(&d.call.rec), 0);
+  EXPECT_EQ(std::memcmp(&d.call.rec.Result, &passed, sizeof passed), 0);
+  EXPECT_EQ(d.call.rec.Data.Ptr, 0u);
+}
+
+TEST_F(PluginData, RefusedAfterTheLastUnload) {
+  a.Command(ZYM_CMD_UNLOAD);
+  DataCall d(a, 0x02);
+  d.Buffer("a");
+  EXPECT_EQ(lib.ProcessData(&d.call.rec), -1);
+  EXPECT_EQ(d.DataText(), "a");
+}
+
+TEST_F(PluginData, SeveralHostThreadsAtOnce) {
+  constexpr int kThreads = 4, kRounds = 150;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        switch ((t + i) % 3) {
+          case 0: {
+            DataCall d(a, 0x0A);
+            d.Buffer("m;n");
+            if (lib.ProcessData(&d.call.rec) != 2 || d.result.Count() != 4) ++wrong;
+            break;
+          }
+          case 1:
+            a.Log();
+            break;
+          default:
+            if (a.Command(ZYM_CMD_SET_STATE, Params({{ZYM_PARAM_RESULT, Value::Int(1)}}), nullptr, 1) != 0)
+              ++wrong;
+        }
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
