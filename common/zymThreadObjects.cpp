@@ -47,4 +47,30 @@ TzymThreadParamsList::~TzymThreadParamsList() {
   FList.reset();
 }
 
+// ---- TThreadStringList ---------------------------------------------------------
+
+TThreadStringList::TThreadStringList() : FList(std::make_unique<TStringList>()) {
+  FList->SetDuplicates(dupIgnore);
+}
+
+TThreadStringList::~TThreadStringList() {
+  WriteGuard guard(FLock);
+  FList.reset();
+}
+
+TStringList* TThreadStringList::LockWrite() {
+  FLock.LockWrite();
+  return FList.get();
+}
+
+TStringList* TThreadStringList::LockRead() {
+  FLock.LockRead();
+  return FList.get();
+}
+
+int TThreadStringList::Count() {
+  ReadGuard guard(FLock);
+  return FList->Count();
+}
+
 }  // namespace zym

@@ -14,6 +14,7 @@
 
 #include "common/zymParamLst.h"
 #include "platform/RWLock.h"
+#include "platform/classes/StringList.h"
 
 namespace zym {
 
@@ -140,6 +141,28 @@ class TzymThreadParamsList : public TThreadObjectOf<TzymParamsList> {
 
  private:
   std::unique_ptr<TzymParamsList> FList;
+};
+
+// A locked list of text lines (duplicates ignored should it be sorted). Its
+// lock exists from construction; it is not a TThreadObject.
+class TThreadStringList {
+ public:
+  TThreadStringList();
+  virtual ~TThreadStringList();
+  TThreadStringList(const TThreadStringList&) = delete;
+  TThreadStringList& operator=(const TThreadStringList&) = delete;
+
+  TStringList* LockList() { return LockWrite(); }
+  TStringList* LockWrite();
+  void UnlockList() { UnlockWrite(); }
+  void UnlockWrite() { FLock.UnlockWrite(); }
+  TStringList* LockRead();
+  void UnlockRead() { FLock.UnlockRead(); }
+  int Count();
+
+ private:
+  RWLock FLock;
+  std::unique_ptr<TStringList> FList;
 };
 
 }  // namespace zym

@@ -192,3 +192,27 @@ TEST(ThreadParamsList, ThreadsFillOneListUnderItsLock) {
   EXPECT_EQ(list->Signature(), ParamsListSignature);
   shared.UnlockRead();
 }
+
+TEST(ThreadStringList, LinesFromSeveralThreads) {
+  TThreadStringList lines;
+  EXPECT_EQ(lines.Count(), 0);
+  EXPECT_EQ(lines.LockRead()->Duplicates(), dupIgnore);
+  lines.UnlockRead();
+
+  constexpr int kThreads = 4, kEach = 100;
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kEach; ++i) {
+        TStringList* list = lines.LockList();
+        list->Add(std::to_string(t) + ":" + std::to_string(i));
+        EXPECT_EQ(lines.Count(), list->Count());  // the holder may read
+        lines.UnlockList();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(lines.Count(), kThreads * kEach);
+}
