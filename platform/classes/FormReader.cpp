@@ -244,6 +244,12 @@ void FormReader::ReadObjectValue(TPersistent& instance, const TPropInfo& prop, i
 
 void FormReader::ReadCollection(TCollection& collection, const std::string& owner, int depth) {
   CheckDepth(depth);
+  // Reading a collection again drops its items, and with them any reference
+  // still waiting to be resolved on one of them.
+  std::erase_if(fixups_, [&](const Fixup& f) {
+    const auto* item = DynamicCast<TCollectionItem>(f.instance);
+    return item && item->Collection() == &collection;
+  });
   collection.Clear();
   while (!r_.EndOfList()) {
     if (r_.NextValue() != vaList) r_.ReadInteger();  // the item's order value: items keep stream order

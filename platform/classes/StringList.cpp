@@ -233,8 +233,11 @@ void TStringList::SetCaseSensitive(bool on) {
 }
 
 void TStringList::SetCapacity(int capacity) {
-  if (capacity < Count()) throw EStringListError(Format("List capacity out of bounds (%d)", capacity));
-  items_.reserve(static_cast<size_t>(capacity));
+  if (capacity < Count() || capacity > kMaxListSize)
+    throw EStringListError(Format("List capacity out of bounds (%d)", capacity));
+  capacity_ = capacity;
+  constexpr int kReserveAtOnce = 4096;
+  items_.reserve(static_cast<size_t>(std::min(capacity, Count() + kReserveAtOnce)));
 }
 
 void TStringList::Sort() {

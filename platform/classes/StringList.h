@@ -1,6 +1,7 @@
 #pragma once
 // Ordered list of 8-bit text lines, each with an attached object, optionally
 // kept sorted with a policy for duplicates.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -66,8 +67,11 @@ class TStringList : public TPersistent {
   void SetCaseSensitive(bool on);
   bool OwnsObjects() const { return ownsObjects_; }
   void SetOwnsObjects(bool on) { ownsObjects_ = on; }
-  int Capacity() const { return static_cast<int>(items_.capacity()); }
-  void SetCapacity(int capacity);
+  // A hint: it reads back as set (at least Count); only a modest part is
+  // reserved at once, so a stored capacity cannot demand a huge block.
+  int Capacity() const { return std::max(capacity_, Count()); }
+  void SetCapacity(int capacity);  // EStringListError below Count or above kMaxListSize
+  static constexpr int kMaxListSize = 134217727;
 
   void Sort();
   int CompareStrings(std::string_view a, std::string_view b) const;
@@ -104,6 +108,7 @@ class TStringList : public TPersistent {
   bool caseSensitive_ = false;
   bool ownsObjects_ = false;
   int updateCount_ = 0;
+  int capacity_ = 0;
 };
 
 }  // namespace zym

@@ -164,6 +164,22 @@ TEST(FormStream, BadFormsRaiseErrorsNamingTheCulprit) {
   }
 }
 
+TEST(FormStream, ReReadCollectionDropsReferencesOfItsOldItems) {
+  TTestModule m(nullptr);
+  ReadRootComponent(CompileTextForm("object M: TTestModule\n"
+                                    "  object A: TGadget\n"
+                                    "    Items = <\n      item\n        Buddy = B\n      end>\n"
+                                    "    Items = <\n      item\n        Width = 3\n      end>\n"
+                                    "  end\n"
+                                    "  object B: TGadget\n  end\n"
+                                    "end\n"),
+                    m);
+  auto* a = static_cast<TGadget*>(m.FindComponent("A"));
+  ASSERT_EQ(a->Items.Count(), 1);
+  EXPECT_EQ(static_cast<test::TTestItem*>(a->Items.Items(0))->Buddy, nullptr);
+  EXPECT_EQ(static_cast<test::TTestItem*>(a->Items.Items(0))->Width, 3);
+}
+
 TEST(FormStream, EveryTruncationIsAReadError) {
   const std::vector<uint8_t> stream = WriteRootComponent(*MakeModule());
   for (size_t n = 0; n < stream.size(); ++n) {

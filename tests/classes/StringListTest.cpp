@@ -106,6 +106,18 @@ TEST(StringList, UpdateBlocksFoldNotifications) {
   EXPECT_EQ(changed, 2);
 }
 
+TEST(StringList, CapacityIsAHintWithinBounds) {
+  TStringList list;
+  list.SetCapacity(100000000);  // reads back without reserving it all
+  EXPECT_EQ(list.Capacity(), 100000000);
+  list.Add("a");
+  EXPECT_THROW(list.SetCapacity(0), EStringListError);
+  EXPECT_THROW(list.SetCapacity(TStringList::kMaxListSize + 1), EStringListError);
+  list.SetCapacity(1);
+  list.Add("b");
+  EXPECT_EQ(list.Capacity(), 2);
+}
+
 TEST(StringList, NameValueLinesAndAssign) {
   TStringList list;
   list.SetText("A=1\r\nkey=value=x\r\nplain");

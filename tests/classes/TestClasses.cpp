@@ -21,6 +21,10 @@ const TClassInfo& TTestItem::StaticClassInfo() {
         .Access([](const TObject& o) { return Variant::FromInt32(static_cast<const TTestItem&>(o).Width); },
                 [](TObject& o, const Variant& v) { static_cast<TTestItem&>(o).Width = v.ToInt32(); })
         .Default(0);
+    c.AddProperty("Buddy", tkClass)
+        .ObjectAccess(
+            TComponent::StaticClassInfo(), [](const TObject& o) -> TObject* { return static_cast<const TTestItem&>(o).Buddy; },
+            [](TObject& o, TObject* v) { static_cast<TTestItem&>(o).Buddy = static_cast<TComponent*>(v); });
     return c;
   }();
   return info;
@@ -31,6 +35,7 @@ void TTestItem::Assign(const TPersistent* source) {
   if (!other) return TCollectionItem::Assign(source);
   Caption = other->Caption;
   Width = other->Width;
+  Buddy = other->Buddy;
 }
 
 const TClassInfo& TGadget::StaticClassInfo() {

@@ -18,6 +18,7 @@ class TTestItem : public TCollectionItem {
 
   std::string Caption;
   int32_t Width = 0;
+  TComponent* Buddy = nullptr;
 };
 
 // Every property kind a form may hold.
