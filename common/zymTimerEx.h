@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "common/zymExceptions.h"
 #include "common/zymTimeout.h"
 #include "platform/Messages.h"
 #include "platform/classes/Component.h"
@@ -41,6 +42,8 @@ class TzymTimerEx : public TComponent {
   void SetOnTimer(const TNotifyEvent& handler);  // owner thread
 
   bool InOwnerThread() const;
+  // The hidden window that receives the ticks; 0 once released.
+  WindowHandle Handle() const { return FWindow.Handle(); }
   // Stops or starts the system timer to match the properties. Raises
   // EOutOfResources "Not enough timers available" when the system refuses.
   void UpdateTimer();

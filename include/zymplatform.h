@@ -128,7 +128,8 @@ ZYMRT_API int zymKillTimer(zymHWND window, uintptr_t timerId);
  * fills *msg when a message is there (removing it when remove is non-zero),
  * else 0. zymGetMessage waits for a message, removes it and returns 0 for
  * ZYM_WM_QUIT, 1 otherwise. zymWaitMessage waits at most timeoutMs for a
- * message without taking it; 1 when one is there. */
+ * message without taking it; 1 when one is there or when messages sent to
+ * the thread were handled meanwhile, 0 when the time ran out. */
 ZYMRT_API int zymPeekMessage(zymMSG *msg, int remove);
 ZYMRT_API int zymGetMessage(zymMSG *msg);
 ZYMRT_API int zymWaitMessage(uint32_t timeoutMs);

@@ -57,8 +57,9 @@ void FinishSend(SentMessage& sent, bool handled, zymLRESULT result) {
   sent.sender->changed.notify_all();
 }
 
-void HandleSentMessages(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
-  while (!queue.sent.empty()) {
+int HandleSentMessages(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
+  int count = 0;
+  for (; !queue.sent.empty(); ++count) {
     std::shared_ptr<SentMessage> sent = std::move(queue.sent.front());
     queue.sent.pop_front();
     const Window* window = FindWindow(sent->msg.window);
@@ -81,6 +82,7 @@ void HandleSentMessages(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) 
     lock.lock();
     FinishSend(*sent, true, result);
   }
+  return count;
 }
 
 void WaitForChange(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, uint64_t wakeTick) {

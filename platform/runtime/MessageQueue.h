@@ -71,8 +71,8 @@ Window* FindWindow(zymHWND window);
 // Marks a sent message finished and wakes its sender.
 void FinishSend(SentMessage& sent, bool handled, zymLRESULT result);
 // Runs every message sent to the thread's windows, releasing the lock around
-// each window procedure.
-void HandleSentMessages(ThreadQueue& queue, std::unique_lock<std::mutex>& lock);
+// each window procedure. Returns how many there were.
+int HandleSentMessages(ThreadQueue& queue, std::unique_lock<std::mutex>& lock);
 // Blocks until the queue changes or the tick reaches wakeTick (UINT64_MAX:
 // no time limit). May return early; callers check their condition again.
 void WaitForChange(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, uint64_t wakeTick);

@@ -111,11 +111,13 @@ extern "C" int zymWaitMessage(uint32_t timeoutMs) {
   ThreadQueue& queue = *CurrentQueue();
   const uint64_t deadline = DeadlineAfter(timeoutMs);
   zymMSG m{};
-  while (!TakeMessage(queue, lock, false, m)) {
+  for (;;) {
+    // A message sent to the thread and handled here ends the wait as well.
+    const bool handledSent = HandleSentMessages(queue, lock) > 0;
+    if (TakeMessage(queue, lock, false, m) || handledSent) return 1;
     if (Passed(deadline)) return 0;
     WaitForChange(queue, lock, std::min(deadline, NextTimerDue(queue)));
   }
-  return 1;
 }
 
 extern "C" zymLRESULT zymDispatchMessage(const zymMSG* msg) {
