@@ -108,27 +108,28 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
 constexpr int64_t kOleEpochDays = -25569;  // 1899-12-30 relative to 1970-01-01
 constexpr double kMinOleDate = -657434.0;   // 0100-01-01, the first date the OLE library accepts
 constexpr double kMaxOleDate = 2958466.0;   // 10000-01-01, the first date it refuses
-constexpr int64_t kMsPerDay = 86400000;
+constexpr int64_t kSecondsPerDay = 86400;
 
 // An OLE date counts days from the epoch in its whole part; its fraction is
-// the time of day with the same sign, so -1.25 is 1899-12-29 06:00.
+// the time of day with the same sign, so -1.25 is 1899-12-29 06:00. The text
+// shows whole seconds, rounded.
 std::string DateText(double oleDate) {
   if (!(oleDate >= kMinOleDate && oleDate < kMaxOleDate)) CannotConvert(varDate, "String");
   int64_t days = static_cast<int64_t>(std::trunc(oleDate));
-  int64_t ms = std::llround(std::fabs(oleDate - static_cast<double>(days)) * kMsPerDay);
-  if (ms >= kMsPerDay) {  // the time rounded up to midnight of the next day
-    ms -= kMsPerDay;
+  int64_t s = std::llround(std::fabs(oleDate - static_cast<double>(days)) * kSecondsPerDay);
+  if (s >= kSecondsPerDay) {  // the time rounded up to midnight of the next day
+    s -= kSecondsPerDay;
     days += oleDate < 0 ? -1 : 1;
   }
   int64_t y; unsigned m, d;
   CivilFromDays(days + kOleEpochDays, y, m, d);
   char buf[64];
-  if (ms == 0) {
+  if (s == 0) {
     std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
   } else {
-    const long long s = ms / 1000;
     std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
-                  s / 3600, (s / 60) % 60, s % 60);
+                  static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60),
+                  static_cast<long long>(s % 60));
   }
   return buf;
 }

@@ -142,8 +142,9 @@ TEST(Variant, DateTextRoundTrips) {
     EXPECT_NEAR(Variant::FromAnsi(c.text).ToDate(), c.date, 1e-9);
   }
   // A time that rounds up to midnight belongs to the next day.
-  EXPECT_EQ(Variant::FromDate(1.0 - 1e-12).ToAnsi(), "1899-12-31");
-  EXPECT_EQ(Variant::FromDate(-1.0 - (1.0 - 1e-12)).ToAnsi(), "1899-12-28");
+  EXPECT_EQ(Variant::FromDate(1.0 - 0.4 / 86400).ToAnsi(), "1899-12-31");
+  EXPECT_EQ(Variant::FromDate(1.0 + 0.4 / 86400).ToAnsi(), "1899-12-31");
+  EXPECT_EQ(Variant::FromDate(-2.0 + 0.4 / 86400).ToAnsi(), "1899-12-28");
 }
 
 TEST(Variant, FailedConversionsRaiseVariantError) {
