@@ -14,6 +14,8 @@
 #include <span>
 #include <string>
 
+#define ZYM_VERSION_SECTION "zym_version"
+
 namespace zym {
 
 struct FileVersion {
@@ -25,7 +27,7 @@ struct FileVersion {
 
 namespace version_record {
 
-inline constexpr char kSectionName[] = "zym_version";
+inline constexpr char kSectionName[] = ZYM_VERSION_SECTION;
 inline constexpr size_t kSize = 16;
 inline constexpr uint32_t kSignature = 0xFEEF04BD;
 inline constexpr uint32_t kLayout = 0x00010000;
@@ -64,7 +66,7 @@ FileVersion ReadFileVersion(const std::string& fileName) noexcept;
 // Stores the version record in the binary this line is compiled into. The
 // record is internal to the binary; only the section makes it findable.
 #define ZYM_DEFINE_VERSION_RECORD(major, minor, release, build)                   \
-  [[gnu::section("zym_version"), gnu::used, gnu::aligned(4)]] static constexpr \
+  [[gnu::section(ZYM_VERSION_SECTION), gnu::used, gnu::aligned(4)]] static constexpr \
   ::zym::version_record::Bytes zymVersionRecord =                                 \
       ::zym::version_record::Encode(major, minor, release, build)
 #endif
