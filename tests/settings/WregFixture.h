@@ -1,0 +1,59 @@
+#pragma once
+// A settings store over a registry and lock folder of its own, with helpers
+// to look into the registry and INI files behind it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "TempFolder.h"
+#include "config/zymWreg.h"
+#include "platform/ini/IniFile.h"
+#include "platform/registry/Registry.h"
+
+namespace zymtest {
+
+inline void SetLines(zym::TStringList& list, std::initializer_list<const char*> lines) {
+  list.Clear();
+  for (const char* line : lines) list.Add(line);
+}
+
+class WregFixture : public ::testing::Test {
+ protected:
+  static constexpr const char* kBase = "\\Software\\Maker\\App";
+
+  void SetUp() override {
+    ::setenv("ZYM_REGISTRY_DIR", folder_.Path().c_str(), 1);
+    ::setenv("ZYM_LOCK_DIR", folder_.Path().c_str(), 1);
+    store_.RegistryPath = kBase;
+  }
+  void TearDown() override {
+    ::unsetenv("ZYM_REGISTRY_DIR");
+    ::unsetenv("ZYM_LOCK_DIR");
+  }
+
+  zym::TWreg& Store(std::initializer_list<const char*> lines) {
+    SetLines(store_.Components(), lines);
+    return store_;
+  }
+  void UseIni(const std::string& prefix = "") {
+    store_.INIFile = IniPath();
+    store_.INIFileSectionPrefix = prefix;
+  }
+  std::string IniPath() const { return folder_.File("settings.ini"); }
+  std::unique_ptr<zym::IniFile> Ini() const { return std::make_unique<zym::IniFile>(IniPath()); }
+
+  // The registry key below the first root, opened for looking and changing.
+  std::unique_ptr<zym::Registry> Key(const std::string& path, zym::RegRoot root = zym::RegRoot::LocalMachine) {
+    auto reg = std::make_unique<zym::Registry>();
+    if (!reg->SelectRoot(root) || !reg->OpenKey(path, true)) ADD_FAILURE() << path;
+    return reg;
+  }
+
+  TempFolder folder_;
+  zym::TWreg store_{nullptr};
+};
+
+}  // namespace zymtest
