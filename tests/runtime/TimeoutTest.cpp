@@ -64,14 +64,14 @@ TEST_F(TimeoutTest, RestartOfAResetRecordResetsIt) {
   tick.Advance(500);
   t.Restart();
   EXPECT_FALSE(t.Running);
-  EXPECT_EQ(tick.Now(), t.StartTick);
+  EXPECT_EQ(tick.Now(), uint64_t{t.StartTick});  // packed fields are read by value
   EXPECT_FALSE(t.ExpiredAfter(100));
 }
 
 TEST_F(TimeoutTest, DeadlineJustBelowAMultipleOf2Pow32) {
   tick.Set(3 * k2Pow32 - 10);
   t.Start(100);
-  EXPECT_EQ(3 * k2Pow32 + 90, t.Deadline);
+  EXPECT_EQ(3 * k2Pow32 + 90, uint64_t{t.Deadline});
   tick.Set(3 * k2Pow32 + 89);  // low word now far below the deadline's
   EXPECT_FALSE(t.Expired());
   tick.Set(3 * k2Pow32 + 90);
@@ -115,11 +115,11 @@ TEST_F(Tick32Test, RunningTimeoutAcrossAWrapExpiresNeitherEarlyNorNever) {
 TEST_F(Tick32Test, RecordCountsWrapsOfTheTicksItReads) {
   tick.Set(k2Pow32 - 10);
   t.Start(100);
-  EXPECT_EQ(0, t.WrapCount);
+  EXPECT_EQ(0, int32_t{t.WrapCount});
   tick.Set(k2Pow32 + 5);
   EXPECT_FALSE(t.Expired());
-  EXPECT_EQ(1, t.WrapCount);
-  EXPECT_EQ(5u, t.LastTick);
+  EXPECT_EQ(1, int32_t{t.WrapCount});
+  EXPECT_EQ(5u, uint32_t{t.LastTick});
 }
 
 TEST_F(Tick32Test, SharedTickIsWidenedAcrossAWrap) {
