@@ -27,54 +27,45 @@ void PutValue(std::vector<uint8_t>& out, uint32_t value, size_t octets) {
   for (size_t i = 0; i < octets; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-// Qualifier octet sent and the octets that follow it.
-struct TObjectRange {
-  uint8_t Qualifier = kQualifierAll;
-  std::vector<uint8_t> Octets;
-};
-
-TObjectRange EncodeRange(const TRequestParameters& p) {
-  TObjectRange r;
+// Appends the qualifier octet sent and the range, count or indexes after it.
+void AppendObjectRange(std::vector<uint8_t>& out, const TRequestParameters& p) {
   switch (p.Qualifier) {
     case kQualifierStartStop:
     case kQualifierVirtualRange: {
       const uint8_t step = RangeStep(p);
-      r.Qualifier = static_cast<uint8_t>(p.Qualifier + step);
-      PutValue(r.Octets, static_cast<uint32_t>(p.Start), WidthOctets(step));
-      PutValue(r.Octets, static_cast<uint32_t>(p.End), WidthOctets(step));
+      out.push_back(static_cast<uint8_t>(p.Qualifier + step));
+      PutValue(out, static_cast<uint32_t>(p.Start), WidthOctets(step));
+      PutValue(out, static_cast<uint32_t>(p.End), WidthOctets(step));
       break;
     }
     case kQualifierQuantity:
-      r.Qualifier = kQualifierQuantity;
-      r.Octets.push_back(static_cast<uint8_t>(p.Start));
+      out.push_back(kQualifierQuantity);
+      out.push_back(static_cast<uint8_t>(p.Start));
       break;
     case kQualifierIndexList: {
       const uint8_t step = WidthStep(LargestIndex(p.Indexes));
-      r.Qualifier = static_cast<uint8_t>(kQualifierIndexList + 0x10 * step);
-      r.Octets.push_back(static_cast<uint8_t>(p.Indexes.size()));
-      for (int32_t index : p.Indexes) PutValue(r.Octets, static_cast<uint32_t>(index), WidthOctets(step));
+      out.push_back(static_cast<uint8_t>(kQualifierIndexList + 0x10 * step));
+      out.push_back(static_cast<uint8_t>(p.Indexes.size()));
+      for (int32_t index : p.Indexes) PutValue(out, static_cast<uint32_t>(index), WidthOctets(step));
       break;
     }
     default:
-      r.Qualifier = p.Qualifier;
+      out.push_back(p.Qualifier);
       break;
   }
-  return r;
 }
 
 }  // namespace
 
 std::vector<uint8_t> BuildReadUserData(const TRequestParameters& p, uint16_t seqNo) {
-  const TObjectRange range = EncodeRange(p);
   std::vector<uint8_t> data = {
       kTransportFirstFinal,
       static_cast<uint8_t>(kAppControlFirstFinal | (seqNo & 0x0F)),
       kFunctionRead,
       static_cast<uint8_t>(p.Memory >> 8),
       static_cast<uint8_t>(p.Memory & 0xFF),
-      range.Qualifier,
   };
-  data.insert(data.end(), range.Octets.begin(), range.Octets.end());
+  AppendObjectRange(data, p);
   return data;
 }
 
