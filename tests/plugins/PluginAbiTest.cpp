@@ -109,7 +109,7 @@ TEST_F(PluginAbi, FailedConstructionRegistersNothing) {
   Call call;
   call.params.Set("FAIL-CREATE", Value::Int(1));
   EXPECT_EQ(lib.Create(&call.rec), -1);
-  EXPECT_EQ(call.rec.PluginHandle, 0u);
+  EXPECT_EQ(+call.rec.PluginHandle, 0u);
 }
 
 TEST_F(PluginAbi, RefusedRecordsLeaveTheInstanceAlone) {
@@ -131,9 +131,9 @@ TEST_F(PluginAbi, RefusedRecordsLeaveTheInstanceAlone) {
   EXPECT_EQ(lib.GetLogEx(&none.rec), 0);
   EXPECT_EQ(none.rec.Result.Kind, ZYM_DK_STATUS);
   lib.GetOptionsDialog(&none.rec);
-  EXPECT_EQ(none.rec.Result.Ptr, ZYM_GETOPT_NO_INSTANCE);
+  EXPECT_EQ(+none.rec.Result.Ptr, ZYM_GETOPT_NO_INSTANCE);
   lib.ShowOptionsDialog(&none.rec);
-  EXPECT_EQ(none.rec.Result.Ptr, ZYM_SHOWOPT_NO_INSTANCE);
+  EXPECT_EQ(+none.rec.Result.Ptr, ZYM_SHOWOPT_NO_INSTANCE);
   int32_t needed = -1;
   EXPECT_EQ(lib.GetModuleInfo(&none.rec, nullptr, &needed), 0);
   EXPECT_EQ(needed, 0);
@@ -148,7 +148,7 @@ TEST_F(PluginAbi, CallRecordIsGivenBackAsItCame) {
   void* params = call.rec.Params;
   EXPECT_EQ(lib.Execute(&call.rec), 0);
   EXPECT_EQ(call.rec.CallFlags, 0x05);
-  EXPECT_EQ(call.rec.Params, params);
+  EXPECT_EQ(+call.rec.Params, params);
 }
 
 TEST_F(PluginAbi, LoadAndUnloadAreCounted) {
@@ -382,13 +382,13 @@ TEST_F(PluginAbi, ModuleInfoSizes) {
   TPluginModuleInfo* info = reinterpret_cast<TPluginModuleInfo*>(buffer.data());
   info->StructSize = header;
   EXPECT_EQ(lib.GetModuleInfo(&call.rec, info, &needed), 0);
-  EXPECT_EQ(info->ModuleTypes, 3u);
-  EXPECT_EQ(info->InterfaceVersion, 4u);
+  EXPECT_EQ(+info->ModuleTypes, 3u);
+  EXPECT_EQ(+info->InterfaceVersion, 4u);
   info->StructSize = static_cast<uint32_t>(buffer.size());
   EXPECT_EQ(lib.GetModuleInfo(&call.rec, info, &needed), 1);
-  EXPECT_EQ(info->Description, reinterpret_cast<const char*>(buffer.data() + header));
-  EXPECT_EQ(info->DescriptionLength, static_cast<uint32_t>(full - header));
-  EXPECT_EQ(info->Commands, nullptr);
+  EXPECT_EQ(+info->Description, reinterpret_cast<const char*>(buffer.data() + header));
+  EXPECT_EQ(+info->DescriptionLength, static_cast<uint32_t>(full - header));
+  EXPECT_EQ(+info->Commands, nullptr);
 }
 
 TEST_F(PluginAbi, OptionsDialogAnswer) {
@@ -417,16 +417,16 @@ TEST_F(PluginAbi, OptionsDialogAnswer) {
     lib.GetOptionsDialog(&call.rec);
     if (c.status != 0) {
       EXPECT_EQ(call.rec.Result.Kind, ZYM_DK_STATUS);
-      EXPECT_EQ(call.rec.Result.Ptr, c.status);
+      EXPECT_EQ(+call.rec.Result.Ptr, c.status);
       if (c.status == ZYM_GETOPT_TOO_SMALL) {
-        EXPECT_EQ(call.rec.Result.Size, 24 + 9 + 6);
+        EXPECT_EQ(+call.rec.Result.Size, 24 + 9 + 6);
       }
       continue;
     }
     ASSERT_EQ(call.rec.Result.Kind, ZYM_DK_BYTE_COUNT);
     TPluginOptionsAnswer h;
     std::memcpy(&h, buffer.data(), sizeof h);
-    EXPECT_EQ(call.rec.Result.Ptr, 24 + c.expectForm.size() + c.expectScript.size());
+    EXPECT_EQ(+call.rec.Result.Ptr, 24 + c.expectForm.size() + c.expectScript.size());
     EXPECT_EQ(h.FormOffset, 24u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&buffer[h.FormOffset]), h.FormLength), c.expectForm);
     EXPECT_EQ(h.ScriptOffset, 24u + h.FormLength);
@@ -471,7 +471,7 @@ TEST_F(PluginAbi, OptionsAcceptanceReloadsEveryInstanceOfThePath) {
     call.params.Set("ACCEPT", std::string(c.accept) == "THROW" ? Value::Text("THROW") : Value::Int(atoi(c.accept)));
     lib.ShowOptionsDialog(&call.rec);
     EXPECT_EQ(call.rec.Result.Kind, ZYM_DK_STATUS);
-    EXPECT_EQ(call.rec.Result.Ptr, c.status) << c.accept;
+    EXPECT_EQ(+call.rec.Result.Ptr, c.status) << c.accept;
   }
   zymPostThreadMessage(otherThread, ZYM_WM_QUIT, 0, 0);
   t.join();
@@ -483,6 +483,19 @@ TEST_F(PluginAbi, OptionsAcceptanceReloadsEveryInstanceOfThePath) {
     if (r.message == ZYM_WM_RELOAD_SETTINGS) reloads.push_back(r.wParam);
   EXPECT_EQ(reloads, std::vector<uintptr_t>{2u});
   EXPECT_EQ(other.Log(), "");  // its reload runs only on its own thread, when its host asks
+}
+
+TEST_F(PluginAbi, ModuleWithoutOptionsHook) {
+  Library plain(DNP3_PLUGIN_PATH);
+  ASSERT_TRUE(plain.Loaded()) << dlerror();
+  Instance p(plain, 1);
+  p.Command(ZYM_CMD_LOAD);
+  Call call;
+  p.Prepare(call);
+  call.params.Set("ACCEPT", Value::Int(1));
+  plain.ShowOptionsDialog(&call.rec);
+  EXPECT_EQ(+call.rec.Result.Ptr, ZYM_SHOWOPT_NO_HANDLER);
+  EXPECT_EQ(+call.rec.Result.Size, 4);
 }
 
 TEST_F(PluginAbi, LogIsFoldedAndAnnounced) {
@@ -504,7 +517,7 @@ TEST_F(PluginAbi, LogIsFoldedAndAnnounced) {
   call.rec.Data.Size = static_cast<int32_t>(text.size() - 1);
   EXPECT_EQ(lib.GetLogEx(&call.rec), 0);  // one byte short: the lines stay
   EXPECT_EQ(call.rec.Result.Kind, ZYM_DK_STATUS);
-  EXPECT_EQ(call.rec.Result.Ptr, text.size());
+  EXPECT_EQ(+call.rec.Result.Ptr, text.size());
   call.rec.Data.Size = static_cast<int32_t>(text.size());
   EXPECT_EQ(lib.GetLogEx(&call.rec), static_cast<int32_t>(text.size()));
   EXPECT_EQ(std::string(buffer.data(), buffer.size()), text);
@@ -575,7 +588,7 @@ TEST_F(PluginData, PacketsComeBackAsRowsAndJoinedTexts) {
   d.call.rec.Result.Count = 10;
   EXPECT_EQ(lib.ProcessData(&d.call.rec), 3);
   EXPECT_EQ(d.DataText(), "a" + kSep + "b" + kSep + "c");
-  EXPECT_EQ(d.call.rec.Result.Count, 13);
+  EXPECT_EQ(+d.call.rec.Result.Count, 13);
   EXPECT_EQ(d.call.rec.Result.Kind, ZYM_DK_LIST_INTF);  // the host's list stays where it was
   ASSERT_EQ(d.result.Count(), 6);
   const char* values[] = {"a", "b", "c"};
@@ -601,7 +614,7 @@ TEST_F(PluginData, TextIsAppendedToTheHostBuffer) {
     d.Buffer(c.octets);
     EXPECT_EQ(lib.ProcessData(&d.call.rec), c.rc) << c.octets;
     EXPECT_EQ(d.DataText(), c.expected);
-    EXPECT_EQ(d.call.rec.Result.Count, c.rc);
+    EXPECT_EQ(+d.call.rec.Result.Count, c.rc);
   }
 }
 
@@ -630,7 +643,7 @@ TEST_F(PluginData, CallTypesAndCompletionLines) {
     DataCall d(a, c.callTypes);
     d.ListInput(c.listText);
     EXPECT_EQ(lib.ProcessData(&d.call.rec), c.rc);
-    EXPECT_EQ(d.call.rec.Data.Ptr == 0, c.dataCleared);
+    EXPECT_EQ(+d.call.rec.Data.Ptr == 0, c.dataCleared);
     EXPECT_EQ(a.Log(), c.log);
   }
 }
@@ -645,7 +658,7 @@ TEST_F(PluginData, ResultCopiesDataWhenTheModuleHasNoDataHook) {
   const TPluginDataBlock passed = d.call.rec.Data;
   EXPECT_EQ(plain.ProcessData(&d.call.rec), 0);
   EXPECT_EQ(std::memcmp(&d.call.rec.Result, &passed, sizeof passed), 0);
-  EXPECT_EQ(d.call.rec.Data.Ptr, 0u);
+  EXPECT_EQ(+d.call.rec.Data.Ptr, 0u);
 }
 
 TEST_F(PluginData, RefusedAfterTheLastUnload) {

@@ -125,22 +125,22 @@ TEST(ModuleInfo, SizesAndPlacement) {
   EXPECT_FALSE(WriteModuleInfo(buf.data(), c, needed));  // header only
   TPluginModuleInfo h;
   std::memcpy(&h, buf.data(), sizeof h);
-  EXPECT_EQ(h.ModuleTypes, 3u | (4u << 16));
-  EXPECT_EQ(h.InterfaceVersion, 4u);
-  EXPECT_EQ(h.DescriptionLength, 0u);
+  EXPECT_EQ(+h.ModuleTypes, 3u | (4u << 16));
+  EXPECT_EQ(+h.InterfaceVersion, 4u);
+  EXPECT_EQ(+h.DescriptionLength, 0u);
   EXPECT_EQ(buf[sizeof h], 0xEE);  // nothing written past the header
 
   size = 200;
   std::memcpy(buf.data(), &size, 4);
   EXPECT_TRUE(WriteModuleInfo(buf.data(), c, needed));
   std::memcpy(&h, buf.data(), sizeof h);
-  EXPECT_EQ(h.StructSize, 200u);
-  EXPECT_EQ(h.ModuleVersion, 4.0f);
-  EXPECT_EQ(h.InfoFlag, 1);
-  EXPECT_EQ(h.Description, reinterpret_cast<const char*>(buf.data() + sizeof h));
-  EXPECT_EQ(std::string(h.Description, h.DescriptionLength), "DNP3");
-  EXPECT_EQ(h.Commands, h.Description + 4);
-  EXPECT_EQ(std::string(h.Commands, h.CommandsLength), c.Commands);
+  EXPECT_EQ(+h.StructSize, 200u);
+  EXPECT_EQ(+h.ModuleVersion, 4.0f);
+  EXPECT_EQ(+h.InfoFlag, 1);
+  EXPECT_EQ(+h.Description, reinterpret_cast<const char*>(buf.data() + sizeof h));
+  EXPECT_EQ(std::string(h.Description, +h.DescriptionLength), "DNP3");
+  EXPECT_EQ(+h.Commands, +h.Description + 4);
+  EXPECT_EQ(std::string(h.Commands, +h.CommandsLength), c.Commands);
 }
 
 TEST(LogData, LineLayout) {

@@ -1,0 +1,73 @@
+// Raw list objects in a call record: converted to interfaces while a call
+// runs and given back afterwards, whatever the call did meanwhile.
+#include <gtest/gtest.h>
+
+#include "common/zymParamLst.h"
+#include "plugins/zymPluginCall.h"
+#include "plugins/zymPluginParams.h"
+
+namespace zym {
+namespace {
+
+struct RawCall {
+  TzymParamsList params, data, result;
+  TPluginCallRec rec{};
+  RawCall() {
+    rec.StructSize = sizeof rec;
+    rec.CallFlags = 0x03;
+    rec.Params = &params;
+    params.Add("COMMAND", Variant::FromAnsi("LOAD"));
+    params.Add("RESULT", Variant());
+    data.Add("TEXT", Variant::FromAnsi("in"));
+    rec.Data.Kind = ZYM_DK_LIST;
+    rec.Data.Ptr = reinterpret_cast<uintptr_t>(&data);
+    rec.Result.Kind = ZYM_DK_LIST_OBJECT;
+    rec.Result.Ptr = reinterpret_cast<uintptr_t>(&result);
+  }
+};
+
+TEST(PluginCall, RawListsAreReadThroughInterfacesAndGivenBack) {
+  RawCall c;
+  {
+    TPluginCall call(&c.rec);
+    EXPECT_TRUE(call.ParamsWrapped());
+    EXPECT_NE(+c.rec.Params, static_cast<void*>(&c.params));
+    EXPECT_EQ(c.rec.CallFlags, 0x03);  // no interface came in
+    EXPECT_EQ(ReadTextParam(&c.rec, "COMMAND"), "LOAD");
+    WriteResult(&c.rec, Variant::FromInt32(5));
+    EXPECT_EQ(c.rec.Data.Kind, ZYM_DK_LIST_INTF);
+    TIntfRef<IzymParamsListA> data = BlockListIntf(c.rec.Data);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->lpVtbl->GetCount(data.Get()), 1);
+    c.rec.Result.Ptr = 77;  // set by the call: kept
+  }
+  EXPECT_EQ(+c.rec.Params, static_cast<void*>(&c.params));
+  EXPECT_EQ(c.rec.CallFlags, 0x03);
+  EXPECT_EQ(c.params.GetValue("RESULT").ToInt32(), 5);
+  EXPECT_EQ(c.rec.Data.Kind, ZYM_DK_LIST);
+  EXPECT_EQ(+c.rec.Data.Ptr, reinterpret_cast<uintptr_t>(&c.data));
+  EXPECT_EQ(c.rec.Result.Kind, ZYM_DK_LIST_INTF);
+  EXPECT_EQ(+c.rec.Result.Ptr, 77u);
+}
+
+TEST(PluginCall, InterfaceParamsAreMarkedWhileTheCallRuns) {
+  TzymParamsList list;
+  IzymParamsListA* intf = NewParamsListIntfA(&list, true);
+  struct {
+    IzymParamsListA* ref;
+    uint8_t spare[24];
+  } params{intf, {}};
+  TPluginCallRec rec{};
+  rec.Params = &params;
+  {
+    TPluginCall call(&rec);
+    EXPECT_FALSE(call.ParamsWrapped());
+    EXPECT_EQ(rec.CallFlags, ZYM_CALLFLAG_PARAMS_INTF);
+    EXPECT_EQ(+rec.Params, static_cast<void*>(&params));
+  }
+  EXPECT_EQ(rec.CallFlags, 0);
+  intf->lpVtbl->Release(intf);
+}
+
+}  // namespace
+}  // namespace zym
