@@ -6,6 +6,7 @@
 
 #include "common/zymThreadObjects.h"
 #include "platform/AnsiText.h"
+#include "platform/classes/StringList.h"
 #include "plugins/zymModulePaths.h"
 #include "plugins/zymPluginModule.h"
 
@@ -223,7 +224,13 @@ bool TzymPlugin::SetCustomParam(const std::string& name, const Variant& value) {
 std::string TzymPlugin::GetAppDataPath() const { return AppDataPath(ModuleRegistryPath, ModulePath); }
 
 std::string TzymPlugin::ModuleFolderName() {
-  std::string name = MakeFileName(FirstLine(Description), '-');
+  TThreadStringList& configs = ModuleConfigList();
+  const TStringList* lines = configs.LockRead();
+  const int index = lines->IndexOfObject(reinterpret_cast<const TObject*>(uintptr_t{ModuleLoadForConfig}));
+  std::string name = index >= 0 ? MakeFileName(lines->Strings(index), '-') : std::string();
+  configs.UnlockRead();
+  if (!name.empty()) return name;
+  name = MakeFileName(FirstLine(Description), '-');
   if (!name.empty()) return name;
   const size_t dot = ModuleName.find_last_of('.');
   return AnsiLowerCase(ModuleName.substr(0, dot));

@@ -90,6 +90,12 @@ TzymThreadParamsList& TzymPlugin::CustomParams() {
   return *customParams_;
 }
 
+TThreadStringList& TzymPlugin::ModuleConfigList() {
+  std::lock_guard<std::mutex> guard(lazyLock_);
+  if (!moduleConfigList_) moduleConfigList_ = std::make_unique<TThreadStringList>();
+  return *moduleConfigList_;
+}
+
 void TzymPlugin::DoLoad(TPluginCallRec* rec) {
   if (++ModuleLoadCount > 1) return;
   OwnerThreadId = zymGetCurrentThreadId();

@@ -23,6 +23,7 @@
 namespace zym {
 
 class TzymThreadParamsList;
+class TThreadStringList;
 class TParsedDataList;
 
 enum TLogKind : int { lkError = 0, lkWarning = 1, lkInfo = 2 };
@@ -169,6 +170,10 @@ class TzymPlugin : public TDataModule {
 
   // Made on first use.
   TzymThreadParamsList& CustomParams();
+  // Configuration names by id: each line a name, its object the id (as an
+  // integer in the object slot). Descendants fill it; the core reads it for
+  // the module's data folder.
+  TThreadStringList& ModuleConfigList();
 
  private:
   void ReadCommonParams(TPluginCallRec* rec);
@@ -184,6 +189,7 @@ class TzymPlugin : public TDataModule {
   void ReloadSettingsEverywhere();
 
   std::unique_ptr<TzymThreadParamsList> customParams_;
+  std::unique_ptr<TThreadStringList> moduleConfigList_;
   std::mutex lazyLock_;
   std::atomic<bool> destroying_{false};
 };
