@@ -298,10 +298,14 @@ typedef int32_t (ZYMPLUGIN_CALL *TQuillboxSendDataEx)(uint32_t moduleIndex, uint
  * AppDataPath, ModuleConfigId, Custom<name> (host-defined values;
  * CustomCOUNT reads their number and clears them when written).
  *
- * AppDataPath on POSIX: the all-users application data folder is
- * $ZYM_COMMON_APPDATA when set, else the first folder of $XDG_DATA_DIRS,
- * else /usr/local/share; the application name from REGISTRY-PATH is joined
- * to it. Paths use "/" on POSIX and end with the separator. */
+ * AppDataPath on POSIX follows the XDG convention for system-wide data: the
+ * all-users application data folder is the first folder of $XDG_DATA_DIRS,
+ * else /usr/local/share; the application name (fourth "\"-separated field of
+ * REGISTRY-PATH, made safe as a file name) is joined to it. ModuleDataPath
+ * adds the configuration id of INI-SECTION-PREFIX ("{name:id}") and the
+ * module's folder name, each made safe as a file name; no segment is ever
+ * "." or "..". File-system paths use "/" on POSIX and end with it; registry
+ * paths keep their backslashes. */
 
 /* Parser item types: DataTypeIndex n names field n + 1 of this text; 17 means no type. */
 #define ZYM_FIELD_TYPE_NAMES \

@@ -102,6 +102,19 @@ bool CustomName(const std::string& key, std::string& name) {
 
 // An index when the name is a decimal number of at most two digits, else -1.
 int CustomIndex(const std::string& name) { return name.size() < 3 ? DecimalIndex(name) : -1; }
+
+// Runs Fn on the Custom parameters under their shared or exclusive lock,
+// released on every path.
+template <class Fn>
+auto WithCustomParams(TzymThreadParamsList& params, bool write, Fn fn) {
+  TzymParamsList* list = write ? params.LockWrite() : params.LockRead();
+  struct Unlock {
+    TzymThreadParamsList& params;
+    bool write;
+    ~Unlock() { write ? params.UnlockWrite() : params.UnlockRead(); }
+  } unlock{params, write};
+  return fn(*list);
+}
 }  // namespace
 
 // ---- parser items ---------------------------------------------------------------
@@ -181,42 +194,25 @@ bool TzymPlugin::SetModuleParameter(const std::string& name, const Variant& valu
 }
 
 Variant TzymPlugin::GetCustomParam(const std::string& name) {
-  TzymThreadParamsList& params = CustomParams();
-  TzymParamsList* list = params.LockRead();
-  Variant result = Variant::Null();
-  try {
+  return WithCustomParams(CustomParams(), false, [&](TzymParamsList& list) {
     const int index = CustomIndex(name);
-    if (name == "COUNT")
-      result = Variant::FromInt32(list->Count());
-    else if (index >= 0)
-      result = index < list->Count() ? list->GetItem(index)->GetValue() : Variant::Null();
-    else if (list->IndexOf(name) >= 0)
-      result = list->GetValue(name);
-  } catch (...) {
-    params.UnlockRead();
-    throw;
-  }
-  params.UnlockRead();
-  return result;
+    if (name == "COUNT") return Variant::FromInt32(list.Count());
+    if (index >= 0) return index < list.Count() ? list.GetItem(index)->GetValue() : Variant::Null();
+    return list.IndexOf(name) >= 0 ? list.GetValue(name) : Variant::Null();
+  });
 }
 
 bool TzymPlugin::SetCustomParam(const std::string& name, const Variant& value) {
-  TzymThreadParamsList& params = CustomParams();
-  TzymParamsList* list = params.LockWrite();
-  try {
+  return WithCustomParams(CustomParams(), true, [&](TzymParamsList& list) {
     const int index = CustomIndex(name);
     if (name == "COUNT")
-      list->Clear();
-    else if (index >= 0) {
-      if (index < list->Count()) list->GetItem(index)->SetValue(value);
-    } else
-      list->SetValue(name, value, true);
-  } catch (...) {
-    params.UnlockWrite();
-    throw;
-  }
-  params.UnlockWrite();
-  return true;
+      list.Clear();
+    else if (index >= 0 && index < list.Count())
+      list.GetItem(index)->SetValue(value);
+    else if (index < 0)
+      list.SetValue(name, value, true);
+    return true;
+  });
 }
 
 // ---- paths ---------------------------------------------------------------------------
