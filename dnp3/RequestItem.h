@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/zymTimeout.h"
 #include "dnp3/DNPObjects.h"
 
 namespace zym {
@@ -39,6 +40,9 @@ struct TRequestItem {
   uint32_t PollInterval = 1000; // ms
   uint16_t SeqNo = 0xFFFF;      // request counter when last sent
   TRequestParameters Params;
+  // Restarted when the request is sent and when its response is decoded;
+  // clear until the request is first sent.
+  TzymTimeout TimeoutRecord{};
   // The request does not fit into one link frame; it is never sent and the
   // queue passes over it.
   bool TooLongForFrame = false;

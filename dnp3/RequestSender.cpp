@@ -11,6 +11,7 @@ bool TRequestSender::SendRequest(TRequestItem& request, uint16_t ownAddress) {
   const bool accepted = !request.TooLongForFrame && sink_ && sink_(BuildReadRequest(request, ownAddress));
   if (!accepted) {
     request.Waiting = false;
+    request.TimeoutRecord.Init();
     return false;
   }
   ++counter_;

@@ -24,8 +24,8 @@ class TRequestSender {
 
   // Builds the request's frame with its SeqNo and sends it from ownAddress.
   // A refused send, or a request too long for one frame (never handed to the
-  // host), leaves the request not waiting and the counter unchanged; the
-  // caller then treats the request as never sent.
+  // host), leaves the request not waiting with a clear time-out record and
+  // the counter unchanged: the request counts as never sent.
   bool SendRequest(TRequestItem& request, uint16_t ownAddress);
 
  private:

@@ -61,6 +61,7 @@ TEST(RequestConfig, EmptyRequestTakesTheDefaults) {
   EXPECT_EQ(r.AnswerLimit, 2000u);
   EXPECT_EQ(r.SeqNo, 0xFFFF);
   EXPECT_FALSE(r.TooLongForFrame);
+  EXPECT_TRUE(r.TimeoutRecord.IsClear());
 }
 
 TEST(RequestConfig, RootAnywhereAndRequestsOfAnyName) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "zymplatform.h"
+
 #include "tests/dnp3/RequestFixtures.h"
 
 namespace zym {
@@ -23,8 +25,13 @@ struct TFakeHost {
   }
 };
 
+uint64_t FixedTick() { return 5000; }
+
 // What the queue does for a due request.
 bool SendDue(TRequestSender& sender, TRequestItem& r, uint16_t ownAddress = 1) {
+  zymSetTickSource(FixedTick);
+  r.TimeoutRecord.Restart();
+  zymSetTickSource(nullptr);
   r.Waiting = true;
   r.SeqNo = sender.RequestCounter();
   return sender.SendRequest(r, ownAddress);
@@ -39,6 +46,7 @@ TEST(RequestSender, SendsTheFrameAndCountsAcceptedSends) {
   EXPECT_EQ(sender.RequestCounter(), 1);
   EXPECT_EQ(sender.LastRequest(), &r);
   EXPECT_TRUE(r.Waiting);
+  EXPECT_FALSE(r.TimeoutRecord.IsClear());
 }
 
 TEST(RequestSender, SequenceWrapsAfterSixteenSends) {
@@ -60,6 +68,7 @@ TEST(RequestSender, RefusedSendLeavesTheRequestUnsentAndTheCounterAlone) {
   host.refuse = true;
   EXPECT_FALSE(SendDue(sender, r));
   EXPECT_FALSE(r.Waiting);
+  EXPECT_TRUE(r.TimeoutRecord.IsClear());
   EXPECT_EQ(sender.RequestCounter(), 1);
   EXPECT_EQ(sender.LastRequest(), &r);
 
