@@ -117,6 +117,9 @@ const TClassInfo& TTestModule::StaticClassInfo() {
       ++m.clicks;
       m.lastSender = sender;
     });
+    // The creation handler the module's own form names, so that the form
+    // reads into this class as well (the fuzz target's seed).
+    c.AddMethod("zymPluginCreate", [](TObject&, TObject*) {});
     return c;
   }();
   return info;
