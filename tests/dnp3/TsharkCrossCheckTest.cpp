@@ -2,6 +2,7 @@
 // reads them: valid CRCs and the object header the request asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,11 +62,6 @@ const char* const kFields =
     " -e dnp.hdr.CRC.status -e dnp.data_chunk.CRC.status -e dnp3.al.func -e dnp3.al.obj"
     " -e dnp3.al.objq.prefix -e dnp3.al.objq.range -e dnp3.src -e dnp3.dst -e dnp3.al.seq";
 
-std::string Dissect(const fs::path& pcap, int& status) {
-  return RunCommand(
-      Format("%s -n -r '%s' -T fields -E separator=';' -E occurrence=a%s", kTshark, pcap.c_str(), kFields), status);
-}
-
 // The dissector writes objects as 0x and four lower-case hex digits.
 std::string ObjectField(uint16_t objVar) {
   char text[8];
@@ -73,28 +69,47 @@ std::string ObjectField(uint16_t objVar) {
   return text;
 }
 
-enum TColumn { kHeaderCrc, kChunkCrc, kFunction, kObject, kPrefix, kRange, kSource, kDest, kSequence };
+enum TColumn { kHeaderCrc, kChunkCrc, kFunction, kObject, kPrefix, kRange, kSource, kDest, kSequence, kColumns };
 
 constexpr const char* kGood = "1";  // tshark's checksum status "Good"
 
-TEST(TsharkCrossCheck, RequestFramesDecodeWithValidCrcs) {
-  if (!HaveTshark()) GTEST_SKIP() << "tshark is not installed (scripts/install-deps.sh installs it); "
-                                     "frames were not cross-checked with an independent dissector";
+class TsharkCrossCheck : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTshark())
+      GTEST_SKIP() << "tshark is not installed (scripts/install-deps.sh installs it); "
+                      "frames were not cross-checked with an independent dissector";
+  }
+
+  // The dissector's fields of each frame, one row per frame sent; empty
+  // after a reported failure.
+  std::vector<std::vector<std::string>> Dissect(const std::vector<test::TBytes>& frames, const char* name) {
+    const fs::path pcap = TempFolder() / name;
+    test::WriteTcpPcap(pcap.string(), frames);
+    int status = 0;
+    const std::string out = RunCommand(
+        Format("%s -n -r '%s' -T fields -E separator=';' -E occurrence=a%s", kTshark, pcap.c_str(), kFields), status);
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : Split(out, '\n'))
+      if (!line.empty()) rows.push_back(Split(line, ';'));
+    const bool complete = status == 0 && rows.size() == frames.size() &&
+                          std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.size() == kColumns; });
+    if (!complete) {
+      ADD_FAILURE() << "tshark exit status " << status << ", output:\n" << out;
+      rows.clear();
+    }
+    return rows;
+  }
+};
+
+TEST_F(TsharkCrossCheck, RequestFramesDecodeWithValidCrcs) {
   const auto& cases = test::RequestCases();
   std::vector<test::TBytes> frames;
   for (const auto& c : cases) frames.push_back(BuildReadRequest(c.Request, 1));
-  const fs::path pcap = TempFolder() / "requests.pcap";
-  test::WriteTcpPcap(pcap.string(), frames);
-
-  int status = 0;
-  const std::string out = Dissect(pcap, status);
-  ASSERT_EQ(status, 0) << out;
-  const std::vector<std::string> lines = Split(out, '\n');
-  ASSERT_GE(lines.size(), cases.size()) << out;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].Name + ": " + lines[i]);
-    const std::vector<std::string> f = Split(lines[i], ';');
-    ASSERT_EQ(f.size(), 9u);
+  const auto rows = Dissect(frames, "requests.pcap");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    const std::vector<std::string>& f = rows[i];
     EXPECT_EQ(f[kHeaderCrc], kGood);
     for (const std::string& chunk : Split(f[kChunkCrc], ',')) EXPECT_EQ(chunk, kGood);
     EXPECT_EQ(f[kFunction], "1");
@@ -107,35 +122,25 @@ TEST(TsharkCrossCheck, RequestFramesDecodeWithValidCrcs) {
   }
 }
 
-TEST(TsharkCrossCheck, AcknowledgementAndMultiBlockFramesHaveValidCrcs) {
-  if (!HaveTshark()) GTEST_SKIP() << "tshark is not installed; frames were not cross-checked";
+TEST_F(TsharkCrossCheck, AcknowledgementAndMultiBlockFramesHaveValidCrcs) {
   // An index list long enough to span several 16-octet blocks.
   TRequestItem many = test::MakeRequest(0x1E02, kQualifierIndexList, 0, 0, {});
   for (int i = 0; i < 100; ++i) many.Params.Indexes.push_back(i * 2);
   many.SeqNo = 5;
   const TLinkHeader ack = MakeLinkHeader(kCtrlAck, 2, 1, 0);
-  const std::vector<test::TBytes> frames = {BuildReadRequest(many, 1), test::TBytes(ack.begin(), ack.end())};
-  const fs::path pcap = TempFolder() / "frames.pcap";
-  test::WriteTcpPcap(pcap.string(), frames);
-
-  int status = 0;
-  const std::string out = Dissect(pcap, status);
-  ASSERT_EQ(status, 0) << out;
-  const std::vector<std::string> lines = Split(out, '\n');
-  ASSERT_GE(lines.size(), 2u) << out;
-  const std::vector<std::string> request = Split(lines[0], ';');
-  ASSERT_EQ(request.size(), 9u) << lines[0];
+  const auto rows = Dissect({BuildReadRequest(many, 1), test::TBytes(ack.begin(), ack.end())}, "frames.pcap");
+  if (rows.empty()) return;
+  const std::vector<std::string>& request = rows[0];
   EXPECT_EQ(request[kHeaderCrc], kGood);
   const std::vector<std::string> chunks = Split(request[kChunkCrc], ',');
-  EXPECT_EQ(chunks.size(), 7u) << lines[0];  // 6 + 1 + 100 = 107 octets of user data
+  EXPECT_EQ(chunks.size(), 7u);  // 6 + 1 + 100 = 107 octets of user data
   for (const std::string& chunk : chunks) EXPECT_EQ(chunk, kGood);
   EXPECT_EQ(request[kObject], ObjectField(0x1E02));
   EXPECT_EQ(request[kPrefix], "1");
   EXPECT_EQ(request[kRange], "7");
-  const std::vector<std::string> ackFields = Split(lines[1], ';');
-  ASSERT_EQ(ackFields.size(), 9u) << lines[1];
-  EXPECT_EQ(ackFields[kHeaderCrc], kGood);
-  EXPECT_EQ(ackFields[kChunkCrc], "");
+  EXPECT_EQ(request[kSequence], "5");
+  EXPECT_EQ(rows[1][kHeaderCrc], kGood);
+  EXPECT_EQ(rows[1][kChunkCrc], "");
 }
 
 }  // namespace
