@@ -16,9 +16,11 @@ std::vector<std::string> Keys(int n) {
   return keys;
 }
 
+// Arguments: number of keys, and 1 when keys are compared ignoring case.
 void BM_HashListGet(benchmark::State& state) {
   const auto keys = Keys(static_cast<int>(state.range(0)));
   zym::TzymStringWideStringHashList list;
+  list.CaseSensitive = state.range(1) == 0;
   for (const auto& k : keys) list.Put(k, u"translated text");
   size_t i = 0;
   for (auto _ : state) {
@@ -27,20 +29,7 @@ void BM_HashListGet(benchmark::State& state) {
   }
   state.counters["depth"] = list.Shape().Depth;
 }
-BENCHMARK(BM_HashListGet)->Arg(100)->Arg(10000)->Arg(100000);
-
-void BM_HashListGetIgnoringCase(benchmark::State& state) {
-  const auto keys = Keys(static_cast<int>(state.range(0)));
-  zym::TzymStringWideStringHashList list;
-  list.CaseSensitive = false;
-  for (const auto& k : keys) list.Put(k, u"translated text");
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(list.Get(keys[i]));
-    if (++i == keys.size()) i = 0;
-  }
-}
-BENCHMARK(BM_HashListGetIgnoringCase)->Arg(10000);
+BENCHMARK(BM_HashListGet)->Args({100, 0})->Args({10000, 0})->Args({100000, 0})->Args({10000, 1});
 
 void BM_HashListPut(benchmark::State& state) {
   const auto keys = Keys(static_cast<int>(state.range(0)));
