@@ -241,8 +241,8 @@ void TzymParamsList::EndRow() {
 void TzymParamsList::AddListAsRow(const TzymParamsList* source) {
   AddList(source);
   // The marker closes the copied row unless the source closed it already.
-  const bool sourceClosed = source != nullptr && source->FCount > 0 && source->FItems[source->FCount - 1]->IsRowMarker();
-  if (!sourceClosed) EndRow();
+  const TzymParamsListItem* last = source ? source->GetItem(source->FCount - 1) : nullptr;
+  if (last == nullptr || !last->IsRowMarker()) EndRow();
 }
 
 // ---- Parameters that must exist ----------------------------------------------

@@ -15,11 +15,7 @@ bool SameGuid(const zymGUID* a, const zymGUID& b) {
 }
 
 std::u16string_view WideText(const void* p) {
-  if (p == nullptr) return {};
-  auto s = static_cast<const char16_t*>(p);
-  size_t n = 0;
-  while (s[n] != 0) ++n;
-  return {s, n};
+  return p ? std::u16string_view(static_cast<const char16_t*>(p)) : std::u16string_view();
 }
 
 std::string_view AnsiText(const char* p) { return p ? std::string_view(p) : std::string_view(); }
@@ -36,16 +32,7 @@ int32_t Guarded(F&& work) noexcept {
   }
 }
 
-// Runs the work of a method that returns its value directly.
-template <class T, class F>
-T Quiet(T fallback, F&& work) noexcept {
-  try {
-    return work();
-  } catch (...) {
-    return fallback;
-  }
-}
-
+// Runs the work of a method without a result code.
 template <class F>
 void Quiet(F&& work) noexcept {
   try {

@@ -209,7 +209,9 @@ struct IzymParamsListItemW {
  * Start, or of the last item when no marker follows (isMarker tells which);
  * false when Start is past the end. AddListAsRow takes a list interface handed
  * out by this plug-in (either flavour) and appends its items, then a row
- * marker unless they already end with one. */
+ * marker unless they already end with one; NULL appends only the marker, and
+ * a list interface of another module is ignored (copy its items one by one
+ * with Add instead). Delete of an index past the end does nothing. */
 #define ZYMPARAMS_LIST_COMMON_METHODS(Self)                                         \
   ZYMPARAMS_IUNKNOWN(Self);                                                         \
   ZYMPARAMS_METHOD(int32_t, GetCount)(Self *self);                                  \
