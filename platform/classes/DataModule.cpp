@@ -36,6 +36,12 @@ void TDataModule::DoCreate() {
   if (OnCreate) OnCreate(this);
 }
 
+void TDataModule::DoDestroy() {
+  TNotifyEvent handler = std::move(OnDestroy);
+  OnDestroy = {};
+  if (handler) handler(this);
+}
+
 void TDataModule::DefineProperties(TFiler& filer) {
   TComponent::DefineProperties(filer);
   auto integer = [&filer](const char* name, int32_t& field, bool hasData) {

@@ -2,7 +2,8 @@
 // A data module: a component container whose design-time contents come from
 // a stored form resource. The most derived constructor reads the resource
 // (ReadFormResource) and then fires the creation event (DoCreate), because
-// only there is the object's whole class known.
+// only there is the object's whole class known; likewise its destructor
+// fires the destruction event (DoDestroy).
 #include <string_view>
 
 #include "platform/classes/Component.h"
@@ -19,7 +20,10 @@ class TDataModule : public TComponent {
   // Reads the named resource of this library into this module. EResNotFound
   // when it is missing, EReadError when it is malformed.
   void ReadFormResource(std::string_view resourceName);
-  void DoCreate();  // fires OnCreate with this module as Sender
+  void DoCreate();   // fires OnCreate with this module as Sender
+  // Fires OnDestroy; the most derived destructor calls it first, while the
+  // handler's object is still whole.
+  void DoDestroy();
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;

@@ -1,6 +1,7 @@
 #include "platform/classes/StreamReader.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include "common/zymFormat.h"
