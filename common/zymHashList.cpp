@@ -243,7 +243,7 @@ void TzymStringWideStringHashList::Remove(std::string_view key, std::u16string& 
   TValue* value = nullptr;
   if (!TzymStringHashListBase::Remove(*MakeKey(key), value)) return;
   text = static_cast<TzymWideStringValueItem*>(value)->Text;
-  if (OwnsValues) delete value;
+  delete value;  // made by Put, so never anyone else's
 }
 
 void TzymStringWideStringHashList::Remove(std::string_view key) {

@@ -124,6 +124,7 @@ class TzymCustomHashListBase {
 class TzymCustomHashListBaseObjects : public TzymCustomHashListBase {
  public:
   ~TzymCustomHashListBaseObjects() override;
+  // Clear and the destructor destroy the values too only while this is set.
   bool OwnsValues = true;
 
  protected:
