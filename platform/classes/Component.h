@@ -10,7 +10,6 @@
 
 namespace zym {
 
-class TReader;
 
 // Bits of TComponent::ComponentState.
 enum TComponentStateBit : uint32_t {

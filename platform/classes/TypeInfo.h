@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Variant.h"
@@ -43,7 +44,10 @@ struct TMethodInfo {
 class TNotifyEvent {
  public:
   TNotifyEvent() = default;
-  TNotifyEvent(std::function<void(TObject*)> fn) : fn_(std::move(fn)) {}  // NOLINT: implicit on purpose
+  // Implicit, so that a lambda can be assigned to an event directly.
+  template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, TNotifyEvent> && std::is_invocable_v<F&, TObject*>)
+  TNotifyEvent(F fn) : fn_(std::move(fn)) {}
   TNotifyEvent(TObject* data, const TMethodInfo* method) : data_(data), method_(method) {}
 
   explicit operator bool() const { return fn_ || (data_ && method_); }

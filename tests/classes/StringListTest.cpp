@@ -94,7 +94,7 @@ TEST(StringList, UpdateBlocksFoldNotifications) {
   TStringList list;
   int changing = 0, changed = 0;
   list.OnChanging = TNotifyEvent([&](TObject* sender) { ++changing; EXPECT_EQ(sender, &list); });
-  list.OnChange = TNotifyEvent([&](TObject*) { ++changed; });
+  list.OnChange = [&](TObject*) { ++changed; };
   list.Add("a");
   EXPECT_EQ(changing, 1);
   EXPECT_EQ(changed, 1);
