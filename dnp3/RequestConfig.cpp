@@ -39,7 +39,7 @@ struct TPollUnit {
 };
 constexpr TPollUnit kPollUnits[] = {{"S", 1000}, {"M", 60000}, {"H", 3600000}};
 
-// One request element and the element of its ticked read mode, if any.
+// The keys of one request element, each the first descendant of its name.
 class TRequestElement {
  public:
   explicit TRequestElement(const TXmlElement& element) : element_(element) {}
@@ -91,9 +91,10 @@ void ReadStart(TRequestParameters& p, const std::string& text) {
 TXmlElement ReadQualifier(TRequestParameters& p, const TRequestElement& r) {
   p.Qualifier = kQualifierAll;
   for (const TReadMode& mode : kReadModes) {
-    if (r.Bool(mode.Key, false)) {
+    const TXmlElement box = r.Find(mode.Key);
+    if (ReadConfigBool(box, false)) {
       p.Qualifier = mode.Qualifier;
-      return r.Find(mode.Key);
+      return box;
     }
   }
   return {};
