@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -496,6 +497,27 @@ TEST_F(PluginAbi, ModuleWithoutOptionsHook) {
   plain.ShowOptionsDialog(&call.rec);
   EXPECT_EQ(+call.rec.Result.Ptr, ZYM_SHOWOPT_NO_HANDLER);
   EXPECT_EQ(+call.rec.Result.Size, 4);
+}
+
+TEST_F(PluginAbi, IdentityComesFromTheLibraryFile) {
+  struct Case {
+    Library* lib;
+    std::string path;
+    bool versioned;
+  } cases[] = {{&lib, TEST_PLUGIN_PATH, false}, {new Library(DNP3_PLUGIN_PATH), DNP3_PLUGIN_PATH, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Instance p(*c.lib, 1);
+    const size_t slash = c.path.rfind('/');
+    EXPECT_EQ(p.Param("ModuleName").AsText(), c.path.substr(slash + 1));
+    EXPECT_EQ(p.Param("ModulePath").AsText(), c.path.substr(0, slash + 1));
+    const std::string version = p.Param("DisplayFullVersion").AsText();
+    if (c.versioned)
+      EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;
+    else
+      EXPECT_EQ(version, "");
+  }
+  delete cases[1].lib;
 }
 
 TEST_F(PluginAbi, LogIsFoldedAndAnnounced) {
