@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "config/zymStoredText.h"
+#include "config/zymWregItemLine.h"
 #include "config/zymWregProperty.h"
 #include "config/zymWregStorage.h"
 #include "platform/classes/SameText.h"
@@ -13,12 +14,6 @@ namespace {
 
 bool StartsWithText(std::string_view text, std::string_view start) {
   return text.size() >= start.size() && SameText(text.substr(0, start.size()), start);
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && static_cast<uint8_t>(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && static_cast<uint8_t>(s.back()) <= 32) s.remove_suffix(1);
-  return s;
 }
 
 void AddUnlessPresent(std::vector<std::string>& names, std::string name) {
@@ -107,7 +102,7 @@ std::vector<std::string> TWregIniStorage::KeyNames() {
     if (!StartsWithText(name, base)) continue;
     std::string_view rest = std::string_view(name).substr(base.size());
     if (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
-    AddUnlessPresent(names, std::string(TrimBlanks(rest.substr(0, rest.find('.')))));
+    AddUnlessPresent(names, std::string(TrimItemText(rest.substr(0, rest.find('.')))));
   }
   return names;
 }

@@ -4,13 +4,6 @@ namespace zym {
 
 namespace {
 
-// Everything up to and including the blank counts as blank.
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<uint8_t>(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && static_cast<uint8_t>(s.back()) <= 32) s.remove_suffix(1);
-  return s;
-}
-
 // Runs of backslashes become one; then one leading backslash goes.
 std::string NormaliseLocation(std::string_view location) {
   std::string out;
@@ -22,15 +15,21 @@ std::string NormaliseLocation(std::string_view location) {
 
 }  // namespace
 
+std::string_view TrimItemText(std::string_view s) {
+  while (!s.empty() && static_cast<uint8_t>(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && static_cast<uint8_t>(s.back()) <= 32) s.remove_suffix(1);
+  return s;
+}
+
 TWregItemLine ParseItemLine(std::string_view raw) {
   TWregItemLine item;
-  std::string_view line = Trim(raw);
+  std::string_view line = TrimItemText(raw);
   if (line.empty() || line.front() == ';') return item;
 
   size_t sep = line.find(',');
   if (sep == std::string_view::npos) sep = line.find(';');
-  item.propertyPath = std::string(Trim(line.substr(0, sep)));
-  std::string_view location = sep == std::string_view::npos ? std::string_view() : Trim(line.substr(sep + 1));
+  item.propertyPath = std::string(TrimItemText(line.substr(0, sep)));
+  std::string_view location = sep == std::string_view::npos ? std::string_view() : TrimItemText(line.substr(sep + 1));
   location = location.substr(0, location.find(';'));
   item.location = std::string(location);
   if (item.propertyPath.empty()) return item;

@@ -17,6 +17,9 @@ struct TWregItemLine {
 
 TWregItemLine ParseItemLine(std::string_view line);
 
+// Trims both ends of everything up to and including the blank (codes 0 to 32).
+std::string_view TrimItemText(std::string_view text);
+
 // Registry key of a line: the base path without its trailing backslash,
 // then the line's sub-key.
 std::string ItemKeyPath(std::string_view registryPath, std::string_view subKey);

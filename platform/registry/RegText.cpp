@@ -308,6 +308,10 @@ RegKey* RegKey::FindPath(const std::vector<std::string>& path) {
   return key;
 }
 
+const RegKey* RegKey::FindPath(const std::vector<std::string>& path) const {
+  return const_cast<RegKey*>(this)->FindPath(path);
+}
+
 RegKey& RegKey::CreatePath(const std::vector<std::string>& path) {
   RegKey* key = this;
   for (const std::string& part : path) {

@@ -46,6 +46,7 @@ struct RegKey {
   const RegKey* FindSubKey(std::string_view name) const;
   // Follows a path of key names; nullptr when a part is missing.
   RegKey* FindPath(const std::vector<std::string>& path);
+  const RegKey* FindPath(const std::vector<std::string>& path) const;
   // Follows a path of key names, creating the missing keys.
   RegKey& CreatePath(const std::vector<std::string>& path);
   void SetValue(RegValue value);          // replaces a value of the same name

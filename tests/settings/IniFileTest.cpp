@@ -2,10 +2,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "TempFolder.h"
+#include "WriterProcesses.h"
 #include "platform/FileLock.h"
 #include "platform/ini/IniFileLock.h"
 
@@ -102,22 +101,7 @@ TEST(IniFileLock, ProcessesSavingToOneFileLoseNoValue) {
   zymtest::TempFolder folder;
   std::string path = folder.File("shared.ini");
   constexpr int kProcesses = 2, kPasses = 60;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    std::string prefix = "p" + std::to_string(p) + "_", count = std::to_string(kPasses);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::execl(SETTINGS_WRITER, SETTINGS_WRITER, "ini-file", path.c_str(), prefix.c_str(), count.c_str(), nullptr);
-      ::_exit(127);
-    }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  zymtest::RunWritersAtOnce("ini-file", path, kProcesses, kPasses);
   IniFile ini(path);
   EXPECT_EQ(ini.ReadSectionKeys("Common").size(), static_cast<size_t>(kProcesses * kPasses));
 }

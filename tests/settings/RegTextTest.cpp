@@ -12,7 +12,7 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
 }
 
 const RegKey& KeyAt(const RegKey& top, const char* path) {
-  const RegKey* key = const_cast<RegKey&>(top).FindPath(SplitRegPath(path));
+  const RegKey* key = top.FindPath(SplitRegPath(path));
   EXPECT_NE(key, nullptr) << path;
   static const RegKey none;
   return key ? *key : none;

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "WregFixture.h"
+#include "WriterProcesses.h"
 #include "common/zymParamLst.h"
 #include "platform/FileLock.h"
 
@@ -67,23 +66,7 @@ TEST_F(WregIni, FileThatCannotBeReadOrWrittenFailsThePass) {
 // adding its own value; the INI file lock keeps every pass whole.
 TEST_F(WregIni, ProcessesSavingToOneFileLoseNoValue) {
   constexpr int kProcesses = 2, kPasses = 40;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    std::string prefix = "p" + std::to_string(p) + "_", count = std::to_string(kPasses);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::execl(SETTINGS_WRITER, SETTINGS_WRITER, "settings-store", IniPath().c_str(), prefix.c_str(), count.c_str(),
-              nullptr);
-      ::_exit(127);
-    }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  zymtest::RunWritersAtOnce("settings-store", IniPath(), kProcesses, kPasses);
   auto ini = Ini();
   EXPECT_EQ(ini->ReadSectionKeys("Common").size(), static_cast<size_t>(kProcesses * kPasses));
   EXPECT_EQ(ini->ReadString("Common", "p1_39", ""), "39");

@@ -81,7 +81,7 @@ bool Registry::OpenKey(std::string_view path, bool canCreate) {
   CloseKey();
   if (!store_) return false;
   std::vector<std::string> parts = CheckedPath(path);
-  if (!const_cast<RegKey&>(store_->file.Root()).FindPath(parts)) {
+  if (!store_->file.Root().FindPath(parts)) {
     if (!canCreate) return false;
     store_->file.Modify([&](RegKey& root) { root.CreatePath(parts); });
   }
@@ -96,7 +96,7 @@ void Registry::CloseKey() {
 }
 
 bool Registry::KeyExists(std::string_view path) {
-  return store_ && const_cast<RegKey&>(store_->file.Root()).FindPath(CheckedPath(path)) != nullptr;
+  return store_ && store_->file.Root().FindPath(CheckedPath(path)) != nullptr;
 }
 
 bool Registry::DeleteKey(std::string_view path) {
@@ -113,7 +113,7 @@ bool Registry::DeleteKey(std::string_view path) {
 
 const RegKey& Registry::CurrentKey() {
   if (!hasKey_ || !store_) throw ERegistryError("No registry key is open");
-  const RegKey* key = const_cast<RegKey&>(store_->file.Root()).FindPath(keyPath_);
+  const RegKey* key = store_->file.Root().FindPath(keyPath_);
   if (!key) throw ERegistryError("The open registry key has been deleted");
   return *key;
 }
@@ -171,8 +171,10 @@ std::string Registry::ReadString(std::string_view name) {
 }
 
 void Registry::WriteValue(std::string_view name, uint32_t type, std::vector<uint8_t> data) {
-  CurrentKey();
   RegValue value{CheckedName(name), type, std::move(data)};
+  // Writing what is there already would only cost a file replacement.
+  const RegValue* old = CurrentKey().FindValue(value.name);
+  if (old && old->type == value.type && old->data == value.data) return;
   store_->file.Modify([&](RegKey& root) {
     RegKey* key = root.FindPath(keyPath_);
     if (!key) throw ERegistryError("The open registry key has been deleted");
