@@ -34,7 +34,8 @@ class IRequestListOwner {
 };
 
 // Fills a list that belongs to no data source (the parser-item
-// announcement); no options leave it empty.
+// announcement); no options leave it empty. Where the data sources' own load
+// reports the configuration's errors, pass no log here.
 void LoadRequests(const TRequestOptions* options, TRequestList& list, const TConfigErrorLog& log);
 
 // Refills a data source's list with its queue stopped. The list stays empty
