@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/zymThreadObjects.h"
+#include "plugins/zymFormsStub.h"
 #include "plugins/zymPluginModule.h"
 
 namespace zym {
@@ -22,7 +23,10 @@ std::mutex gShutdownCreation;
 // Library life: the registry exists from load to unload; instances the host
 // left behind are destroyed at unload.
 struct LibraryLifetime {
-  LibraryLifetime() { gInstances = new TPluginList(false); }
+  LibraryLifetime() {
+    CreateFormsSupport();
+    gInstances = new TPluginList(false);
+  }
   ~LibraryLifetime() {
     delete gShutdownCallbacks.exchange(nullptr);
     TPluginList* instances = gInstances.exchange(nullptr);

@@ -6,6 +6,7 @@
 #include "common/zymVersionInfo.h"
 #include "platform/CrashReporter.h"
 #include "platform/Modules.h"
+#include "plugins/zymFormsStub.h"
 #include "plugins/zymHostNotify.h"
 #include "plugins/zymPluginParams.h"
 #include "zymplatform.h"
@@ -74,10 +75,12 @@ TzymPlugin::TzymPlugin(TPluginCallRec* rec, void* moduleHandle)
   MsgWriteComplete = "Data have been processed successfully";
   MsgWriteCompleteError = "Data have been processed with errors";
   SplitModuleFileName(fileName, ModulePath, ModuleName);
+  AddDataModule(this);
 }
 
 TzymPlugin::~TzymPlugin() {
   destroying_ = true;
+  RemoveDataModule(this);
   ParserItemsText.clear();
   ParserItems.clear();
   ConfigDataSources.clear();

@@ -1,9 +1,12 @@
 // Raw list objects in a call record: converted to interfaces while a call
-// runs and given back afterwards, whatever the call did meanwhile.
+// runs and given back afterwards, whatever the call did meanwhile. And the
+// module found by name, as stored forms refer to it.
 #include <gtest/gtest.h>
 
 #include "common/zymParamLst.h"
+#include "platform/classes/ClassRegistry.h"
 #include "plugins/zymPluginCall.h"
+#include "plugins/zymPluginModule.h"
 #include "plugins/zymPluginParams.h"
 
 namespace zym {
@@ -67,6 +70,21 @@ TEST(PluginCall, InterfaceParamsAreMarkedWhileTheCallRuns) {
   }
   EXPECT_EQ(rec.CallFlags, 0);
   intf->lpVtbl->Release(intf);
+}
+
+}  // namespace
+}  // namespace zym
+
+namespace zym {
+namespace {
+
+TEST(FormsSupport, StoredFormsFindLiveModulesByName) {
+  auto* module = new TzymPlugin(nullptr, nullptr);
+  module->SetName("DnpModule");
+  EXPECT_EQ(FindGlobalComponent("dnpmodule"), module);
+  EXPECT_EQ(FindGlobalComponent("other"), nullptr);
+  delete module;
+  EXPECT_EQ(FindGlobalComponent("DnpModule"), nullptr);
 }
 
 }  // namespace
