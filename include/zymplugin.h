@@ -31,7 +31,7 @@
  *     zymplatform.h on POSIX). The side that clears a variant frees its text;
  *     a value the plug-in hands out is the caller's to clear.
  *   - A buffer the plug-in places in or grows in a data block of kind 4
- *     (ZYM_DK_BUFFER) comes from the allocator host and plug-in share: the C
+ *     (dkBuffer) comes from the allocator host and plug-in share: the C
  *     library's malloc / realloc / free on POSIX, CoTaskMemAlloc /
  *     CoTaskMemRealloc / CoTaskMemFree on Windows. After the call the buffer
  *     belongs to the host, who frees it. A host that hands port octets in a
@@ -74,17 +74,17 @@ extern "C" {
 
 /* ---- Data blocks --------------------------------------------------------- */
 enum {
-  ZYM_DK_LIST = 1,         /* Ptr: a raw list object of the plug-in's own kind */
-  ZYM_DK_BYTE_COUNT = 2,   /* Ptr: number of bytes written into the Data buffer */
-  ZYM_DK_BUFFER = 4,       /* Ptr: address of Size bytes (shared allocator) */
-  ZYM_DK_STATUS = 5,       /* Ptr: a 32-bit status or length, zero-extended */
-  ZYM_DK_CONTROL = 6,      /* Ptr: a control code (ZYM_SHUTDOWN_REQUEST) */
-  ZYM_DK_LIST_OBJECT = 8,  /* Ptr: a raw list object */
-  ZYM_DK_LIST_INTF = 9     /* Ptr: address of an IzymParamsListA* */
+  dkList = 1,         /* Ptr: a raw list object of the plug-in's own kind */
+  dkByteCount = 2,   /* Ptr: number of bytes written into the Data buffer */
+  dkBuffer = 4,       /* Ptr: address of Size bytes (shared allocator) */
+  dkStatus = 5,       /* Ptr: a 32-bit status or length, zero-extended */
+  dkControl = 6,      /* Ptr: a control code (ShutdownRequest) */
+  dkListObject = 8,  /* Ptr: a raw list object */
+  dkListIntf = 9     /* Ptr: address of an IzymParamsListA* */
 };
 
 /* FreePluginInstance with a Data block of kind 6 and this Ptr: library shutdown. */
-#define ZYM_SHUTDOWN_REQUEST 0xFF01u
+enum { ShutdownRequest = 0xFF01 };
 
 /* Params, and the Ptr of a block of kind 1 or 8, may reference a raw list
  * object: it holds ZYM_PARAMS_LIST_SIGNATURE (zymparams.h) 16 bytes into its

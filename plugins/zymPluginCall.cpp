@@ -38,14 +38,14 @@ void TPluginCall::AdaptParams() {
 void TPluginCall::AdaptBlock(TPluginDataBlock& block, SwitchedBlock& saved) {
   const void* p = reinterpret_cast<const void*>(block.Ptr);
   const bool listBlock =
-      (block.Kind == ZYM_DK_LIST && (!p || IsRawParamsList(p))) || block.Kind == ZYM_DK_LIST_OBJECT;
+      (block.Kind == dkList && (!p || IsRawParamsList(p))) || block.Kind == dkListObject;
   if (!listBlock) return;
   *saved.intf.Out() = NewParamsListIntfA(static_cast<TzymParamsList*>(const_cast<void*>(p)), true);
   saved.ref = saved.intf.Get();
   saved.switched = true;
   saved.kind = block.Kind;
   saved.ptr = block.Ptr;
-  block.Kind = ZYM_DK_LIST_INTF;
+  block.Kind = dkListIntf;
   block.Ptr = reinterpret_cast<uintptr_t>(&saved.ref);
 }
 
@@ -69,11 +69,11 @@ TPluginCall::~TPluginCall() {
 TIntfRef<IzymParamsListA> BlockListIntf(const TPluginDataBlock& block) {
   const void* p = reinterpret_cast<const void*>(block.Ptr);
   switch (block.Kind) {
-    case ZYM_DK_LIST:
-    case ZYM_DK_LIST_OBJECT:
+    case dkList:
+    case dkListObject:
       return TIntfRef<IzymParamsListA>(
           NewParamsListIntfA(static_cast<TzymParamsList*>(const_cast<void*>(p)), true));
-    case ZYM_DK_LIST_INTF: {
+    case dkListIntf: {
       IzymParamsListA* intf = p ? *static_cast<IzymParamsListA* const*>(p) : nullptr;
       if (intf) intf->lpVtbl->AddRef(intf);
       return TIntfRef<IzymParamsListA>(intf);

@@ -24,7 +24,7 @@ bool EndsWithSeparator(const uint8_t* buffer, int32_t size) {
 // growing it through the allocator the host shares.
 void AppendToDataBuffer(TPluginDataBlock& data, const std::string& text, bool append) {
   auto* buffer = reinterpret_cast<uint8_t*>(data.Ptr);
-  const bool hasBuffer = data.Kind == ZYM_DK_BUFFER && data.Size > 0 && buffer;
+  const bool hasBuffer = data.Kind == dkBuffer && data.Size > 0 && buffer;
   bool separator = false;
   size_t newSize;
   if (hasBuffer && append) {
@@ -38,7 +38,7 @@ void AppendToDataBuffer(TPluginDataBlock& data, const std::string& text, bool ap
   if (!grown) throw std::bad_alloc();
   buffer = static_cast<uint8_t*>(grown);
   if (!hasBuffer) {
-    data.Kind = ZYM_DK_BUFFER;
+    data.Kind = dkBuffer;
     data.Size = 0;
   }
   data.Ptr = reinterpret_cast<uintptr_t>(buffer);
@@ -53,7 +53,7 @@ void AppendToDataBuffer(TPluginDataBlock& data, const std::string& text, bool ap
 }
 
 bool IsListBlock(uint8_t kind) {
-  return kind == ZYM_DK_LIST || kind == ZYM_DK_LIST_OBJECT || kind == ZYM_DK_LIST_INTF;
+  return kind == dkList || kind == dkListObject || kind == dkListIntf;
 }
 }  // namespace
 

@@ -89,7 +89,7 @@ ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL CreatePluginInstance(TPluginCallRec* rec
 ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL FreePluginInstance(TPluginCallRec* rec) {
   try {
     if (!rec) return -1;
-    if (rec->Data.Kind == ZYM_DK_CONTROL && rec->Data.Ptr == ZYM_SHUTDOWN_REQUEST) {
+    if (rec->Data.Kind == dkControl && rec->Data.Ptr == ShutdownRequest) {
       RunShutdownCallbacks();
       return 0;
     }
@@ -129,7 +129,7 @@ ZYMPLUGIN_EXPORT uint8_t ZYMPLUGIN_CALL GetModuleInfo(TPluginCallRec* rec, void*
 
 ZYMPLUGIN_EXPORT void ZYMPLUGIN_CALL GetOptionsDialog(TPluginCallRec* rec) {
   if (!rec) return;
-  rec->Result.Kind = ZYM_DK_STATUS;
+  rec->Result.Kind = dkStatus;
   rec->Result.Size = 0;
   rec->Result.Ptr = ZYM_GETOPT_NO_INSTANCE;
   try {
@@ -140,7 +140,7 @@ ZYMPLUGIN_EXPORT void ZYMPLUGIN_CALL GetOptionsDialog(TPluginCallRec* rec) {
 
 ZYMPLUGIN_EXPORT void ZYMPLUGIN_CALL ShowOptionsDialog(TPluginCallRec* rec) {
   if (!rec) return;
-  rec->Result.Kind = ZYM_DK_STATUS;
+  rec->Result.Kind = dkStatus;
   rec->Result.Size = 4;
   rec->Result.Ptr = ZYM_SHOWOPT_NO_INSTANCE;
   try {
@@ -192,7 +192,7 @@ ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL ProcessData(TPluginCallRec* rec) {
 ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL GetLogEx(TPluginCallRec* rec) {
   if (!rec) return 0;
   rec->Result.Ptr = 0;
-  rec->Result.Kind = ZYM_DK_STATUS;
+  rec->Result.Kind = dkStatus;
   try {
     TzymPlugin* instance = FindPluginInstance(rec->PluginHandle);
     if (!instance) return 0;

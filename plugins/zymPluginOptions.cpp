@@ -68,7 +68,7 @@ void TzymPlugin::GetOptionsDialogCall(TPluginCallRec* rec) {
   }
   const std::string answer = BuildOptionsAnswer(form, extra, script);
   std::memcpy(reinterpret_cast<void*>(rec->Data.Ptr), answer.data(), answer.size());
-  rec->Result.Kind = ZYM_DK_BYTE_COUNT;
+  rec->Result.Kind = dkByteCount;
   rec->Result.Size = 0;
   rec->Result.Ptr = answer.size();
 }

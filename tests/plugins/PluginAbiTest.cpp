@@ -99,8 +99,8 @@ TEST_F(PluginAbi, InstancesAreCreatedAndFreedByHandle) {
   EXPECT_EQ(a.Command(ZYM_CMD_LOAD), -1);  // no such instance any more
 
   Call shutdown;
-  shutdown.rec.Data.Kind = ZYM_DK_CONTROL;
-  shutdown.rec.Data.Ptr = ZYM_SHUTDOWN_REQUEST;
+  shutdown.rec.Data.Kind = dkControl;
+  shutdown.rec.Data.Ptr = ShutdownRequest;
   shutdown.rec.PluginHandle = 12345;
   EXPECT_EQ(lib.Free(&shutdown.rec), 0);
   EXPECT_EQ(lib.Free(&shutdown.rec), 0);
@@ -130,7 +130,7 @@ TEST_F(PluginAbi, RefusedRecordsLeaveTheInstanceAlone) {
 
   Call none;  // PluginHandle 0
   EXPECT_EQ(lib.GetLogEx(&none.rec), 0);
-  EXPECT_EQ(none.rec.Result.Kind, ZYM_DK_STATUS);
+  EXPECT_EQ(none.rec.Result.Kind, dkStatus);
   lib.GetOptionsDialog(&none.rec);
   EXPECT_EQ(+none.rec.Result.Ptr, ZYM_GETOPT_NO_INSTANCE);
   lib.ShowOptionsDialog(&none.rec);
@@ -412,19 +412,19 @@ TEST_F(PluginAbi, OptionsDialogAnswer) {
     a.Prepare(call);
     std::vector<uint8_t> buffer(c.bufferSize, 0);
     std::memcpy(buffer.data(), c.name, strlen(c.name));
-    call.rec.Data.Kind = ZYM_DK_BUFFER;
+    call.rec.Data.Kind = dkBuffer;
     call.rec.Data.Ptr = reinterpret_cast<uintptr_t>(buffer.data());
     call.rec.Data.Size = c.bufferSize;
     lib.GetOptionsDialog(&call.rec);
     if (c.status != 0) {
-      EXPECT_EQ(call.rec.Result.Kind, ZYM_DK_STATUS);
+      EXPECT_EQ(call.rec.Result.Kind, dkStatus);
       EXPECT_EQ(+call.rec.Result.Ptr, c.status);
       if (c.status == ZYM_GETOPT_TOO_SMALL) {
         EXPECT_EQ(+call.rec.Result.Size, 24 + 9 + 6);
       }
       continue;
     }
-    ASSERT_EQ(call.rec.Result.Kind, ZYM_DK_BYTE_COUNT);
+    ASSERT_EQ(call.rec.Result.Kind, dkByteCount);
     TPluginOptionsAnswer h;
     std::memcpy(&h, buffer.data(), sizeof h);
     EXPECT_EQ(+call.rec.Result.Ptr, 24 + c.expectForm.size() + c.expectScript.size());
@@ -471,7 +471,7 @@ TEST_F(PluginAbi, OptionsAcceptanceReloadsEveryInstanceOfThePath) {
     first.Prepare(call);
     call.params.Set("ACCEPT", std::string(c.accept) == "THROW" ? Value::Text("THROW") : Value::Int(atoi(c.accept)));
     lib.ShowOptionsDialog(&call.rec);
-    EXPECT_EQ(call.rec.Result.Kind, ZYM_DK_STATUS);
+    EXPECT_EQ(call.rec.Result.Kind, dkStatus);
     EXPECT_EQ(+call.rec.Result.Ptr, c.status) << c.accept;
   }
   zymPostThreadMessage(otherThread, ZYM_WM_QUIT, 0, 0);
@@ -538,7 +538,7 @@ TEST_F(PluginAbi, LogIsFoldedAndAnnounced) {
   call.rec.Data.Ptr = reinterpret_cast<uintptr_t>(buffer.data());
   call.rec.Data.Size = static_cast<int32_t>(text.size() - 1);
   EXPECT_EQ(lib.GetLogEx(&call.rec), 0);  // one byte short: the lines stay
-  EXPECT_EQ(call.rec.Result.Kind, ZYM_DK_STATUS);
+  EXPECT_EQ(call.rec.Result.Kind, dkStatus);
   EXPECT_EQ(+call.rec.Result.Ptr, text.size());
   call.rec.Data.Size = static_cast<int32_t>(text.size());
   EXPECT_EQ(lib.GetLogEx(&call.rec), static_cast<int32_t>(text.size()));
@@ -563,13 +563,13 @@ struct DataCall {
     call.rec.DataSourceId = 5;
     call.params.Set("X", Value::Int(0));
     resultRef.ref = result.Intf();
-    call.rec.Result.Kind = ZYM_DK_LIST_INTF;
+    call.rec.Result.Kind = dkListIntf;
     call.rec.Result.Ptr = reinterpret_cast<uintptr_t>(&resultRef);
   }
   // The host frees what the Data block holds after the call: its own buffer,
   // or the one the plug-in grew or placed there.
   ~DataCall() {
-    if (call.rec.Data.Kind == ZYM_DK_BUFFER && call.rec.Data.Ptr)
+    if (call.rec.Data.Kind == dkBuffer && call.rec.Data.Ptr)
       std::free(reinterpret_cast<void*>(call.rec.Data.Ptr));
     else
       std::free(buffer);
@@ -577,18 +577,18 @@ struct DataCall {
   void Buffer(const std::string& octets) {
     buffer = std::malloc(octets.size());
     std::memcpy(buffer, octets.data(), octets.size());
-    call.rec.Data.Kind = ZYM_DK_BUFFER;
+    call.rec.Data.Kind = dkBuffer;
     call.rec.Data.Size = static_cast<int32_t>(octets.size());
     call.rec.Data.Ptr = reinterpret_cast<uintptr_t>(buffer);
   }
   void ListInput(const char* text) {
     if (text) input.Set("TEXT", Value::Text(text));
     inputRef.ref = input.Intf();
-    call.rec.Data.Kind = ZYM_DK_LIST_INTF;
+    call.rec.Data.Kind = dkListIntf;
     call.rec.Data.Ptr = reinterpret_cast<uintptr_t>(&inputRef);
   }
   std::string DataText() const {
-    if (call.rec.Data.Kind != ZYM_DK_BUFFER || !call.rec.Data.Ptr) return {};
+    if (call.rec.Data.Kind != dkBuffer || !call.rec.Data.Ptr) return {};
     return std::string(reinterpret_cast<const char*>(call.rec.Data.Ptr), call.rec.Data.Size);
   }
 };
@@ -611,7 +611,7 @@ TEST_F(PluginData, PacketsComeBackAsRowsAndJoinedTexts) {
   EXPECT_EQ(lib.ProcessData(&d.call.rec), 3);
   EXPECT_EQ(d.DataText(), "a" + kSep + "b" + kSep + "c");
   EXPECT_EQ(+d.call.rec.Result.Count, 13);
-  EXPECT_EQ(d.call.rec.Result.Kind, ZYM_DK_LIST_INTF);  // the host's list stays where it was
+  EXPECT_EQ(d.call.rec.Result.Kind, dkListIntf);  // the host's list stays where it was
   ASSERT_EQ(d.result.Count(), 6);
   const char* values[] = {"a", "b", "c"};
   for (int row = 0; row < 3; ++row) {

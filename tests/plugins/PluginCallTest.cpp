@@ -22,9 +22,9 @@ struct RawCall {
     params.Add("COMMAND", Variant::FromAnsi("LOAD"));
     params.Add("RESULT", Variant());
     data.Add("TEXT", Variant::FromAnsi("in"));
-    rec.Data.Kind = ZYM_DK_LIST;
+    rec.Data.Kind = dkList;
     rec.Data.Ptr = reinterpret_cast<uintptr_t>(&data);
-    rec.Result.Kind = ZYM_DK_LIST_OBJECT;
+    rec.Result.Kind = dkListObject;
     rec.Result.Ptr = reinterpret_cast<uintptr_t>(&result);
   }
 };
@@ -38,7 +38,7 @@ TEST(PluginCall, RawListsAreReadThroughInterfacesAndGivenBack) {
     EXPECT_EQ(c.rec.CallFlags, 0x03);  // no interface came in
     EXPECT_EQ(ReadTextParam(&c.rec, "COMMAND"), "LOAD");
     WriteResult(&c.rec, Variant::FromInt32(5));
-    EXPECT_EQ(c.rec.Data.Kind, ZYM_DK_LIST_INTF);
+    EXPECT_EQ(c.rec.Data.Kind, dkListIntf);
     TIntfRef<IzymParamsListA> data = BlockListIntf(c.rec.Data);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->lpVtbl->GetCount(data.Get()), 1);
@@ -47,9 +47,9 @@ TEST(PluginCall, RawListsAreReadThroughInterfacesAndGivenBack) {
   EXPECT_EQ(+c.rec.Params, static_cast<void*>(&c.params));
   EXPECT_EQ(c.rec.CallFlags, 0x03);
   EXPECT_EQ(c.params.GetValue("RESULT").ToInt32(), 5);
-  EXPECT_EQ(c.rec.Data.Kind, ZYM_DK_LIST);
+  EXPECT_EQ(c.rec.Data.Kind, dkList);
   EXPECT_EQ(+c.rec.Data.Ptr, reinterpret_cast<uintptr_t>(&c.data));
-  EXPECT_EQ(c.rec.Result.Kind, ZYM_DK_LIST_INTF);
+  EXPECT_EQ(c.rec.Result.Kind, dkListIntf);
   EXPECT_EQ(+c.rec.Result.Ptr, 77u);
 }
 

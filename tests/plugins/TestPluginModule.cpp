@@ -15,7 +15,7 @@ namespace {
 
 // The octets of a kind-4 Data block, or the item TEXT of a Data list.
 std::string DataText(const TPluginDataBlock& data) {
-  if (data.Kind == ZYM_DK_BUFFER && data.Ptr && data.Size > 0)
+  if (data.Kind == dkBuffer && data.Ptr && data.Size > 0)
     return std::string(reinterpret_cast<const char*>(data.Ptr), data.Size);
   TIntfRef<IzymParamsListA> list = BlockListIntf(data);
   if (!list) return {};
