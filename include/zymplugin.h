@@ -100,7 +100,7 @@ enum { ShutdownRequest = 0xFF01 };
 typedef struct TPluginDataBlock {
   int32_t Count;   /* the Result block counts delivered packets */
   int32_t Size;    /* bytes at Ptr, a buffer capacity, or a needed size */
-  uint8_t Kind;    /* ZYM_DK_* */
+  uint8_t Kind;    /* dk* above */
   uintptr_t Ptr;   /* address, or a 32-bit value zero-extended */
 } TPluginDataBlock;
 
