@@ -130,6 +130,9 @@ void FormReader::ReadRoot(TComponent& root) {
   for (TComponent* c : loaded_) c->Loaded();
 }
 
+// Errors of the stream's structure (EReadError from the value reader) name
+// the offset; errors of meaning (a bad identifier, a missing method) are
+// given the object and property they concern here.
 void FormReader::ReadProperties(TPersistent& instance, const std::string& owner, int depth) {
   while (!r_.EndOfList()) {
     const std::string path = r_.ReadStr();
@@ -187,12 +190,12 @@ void FormReader::ReadPropValue(TPersistent& instance, const TPropInfo& prop, int
         break;
       }
       const TMethodInfo* info = root_->MethodAddress(method);
-      if (!info) throw EReadError(Format("method %s not found in %s", method.c_str(), root_->ClassName().c_str()));
+      if (!info) throw EPropertyError(Format("method %s not found in %s", method.c_str(), root_->ClassName().c_str()));
       prop.SetMethod(instance, TNotifyEvent(root_, info));
       break;
     }
     default:
-      throw EReadError(Format("property %s has a kind (%d) that forms cannot hold", prop.Name().c_str(), prop.Kind()));
+      throw EPropertyError(Format("property %s has a kind (%d) that forms cannot hold", prop.Name().c_str(), prop.Kind()));
   }
 }
 
@@ -200,7 +203,7 @@ int64_t FormReader::ReadSetValue(const TPropInfo& prop) {
   int64_t bits = 0;
   for (const std::string& id : r_.ReadSet()) {
     const int index = prop.IdentifierIndex(id);
-    if (index < 0 || index > 63) throw EReadError(Format("%s is no element of %s", id.c_str(), prop.Name().c_str()));
+    if (index < 0 || index > 63) throw EPropertyError(Format("%s is no element of %s", id.c_str(), prop.Name().c_str()));
     bits |= int64_t{1} << index;
   }
   return bits;
@@ -217,7 +220,7 @@ Variant FormReader::ReadVariant() {
     case vaCurrency: return Variant::FromCurrency(r_.ReadCurrency());
     case vaDate: return Variant::FromDate(r_.ReadDate());
     case vaString: case vaLString: case vaWString: case vaUTF8String: return Variant::FromWide(r_.ReadWideString());
-    default: throw EReadError(Format("a variant cannot hold %s", ValueTypeName(r_.NextValue())));
+    default: throw EPropertyError(Format("a variant cannot hold %s", ValueTypeName(r_.NextValue())));
   }
 }
 
@@ -232,13 +235,13 @@ void FormReader::ReadObjectValue(TPersistent& instance, const TPropInfo& prop, i
       return;
     case vaCollection: {
       auto* collection = DynamicCast<TCollection>(prop.GetObject(instance));
-      if (!collection) throw EReadError(Format("property %s holds no collection", prop.Name().c_str()));
+      if (!collection) throw EPropertyError(Format("property %s holds no collection", prop.Name().c_str()));
       r_.ReadValue();
       ReadCollection(*collection, Describe(instance) + "." + prop.Name(), depth + 1);
       return;
     }
     default:
-      throw EReadError(Format("an object property cannot hold %s", ValueTypeName(r_.NextValue())));
+      throw EPropertyError(Format("an object property cannot hold %s", ValueTypeName(r_.NextValue())));
   }
 }
 

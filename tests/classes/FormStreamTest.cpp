@@ -138,13 +138,17 @@ TEST(FormStream, BadFormsRaiseErrorsNamingTheCulprit) {
       {"object M: TTestModule\n object G: TGadget\n  Buddy = Nobody\n end\nend",
        "Error reading G.Buddy: component Nobody not found"},
       {"object M: TTestModule\n object G: TGadget\n  OnClick = NoHandler\n end\nend",
-       "method NoHandler not found in TTestModule"},
+       "Error reading G.OnClick: method NoHandler not found in TTestModule"},
       {"object M: TTestModule\n object G: TGadget\n  Align = alLeft\n end\nend",
        "Error reading G.Align: Invalid property value: alLeft is no identifier of Align"},
       {"object M: TTestModule\n object G: TGadget\n  Count = 'x'\n end\nend",
        "Invalid form stream: expected an integer, found vaString"},
       {"object M: TTestModule\n object G: TGadget\n  Caption.X = 1\n end\nend",
        "Invalid form stream: property Caption of G is no object (in Caption.X)"},
+      {"object M: TTestModule\n object G: TGadget\n  Options = [opA, opZ]\n end\nend",
+       "Error reading G.Options: opZ is no element of Options"},
+      {"object M: TTestModule\n object G: TGadget\n  Lines = <>\n end\nend",
+       "Error reading G.Lines: property Lines holds no collection"},
       {"object M: TTestModule\n object G: TGadget\n end\n object g: TGadget\n end\nend", nullptr},
   };
   for (const auto& c : cases) {
