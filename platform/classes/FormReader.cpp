@@ -33,7 +33,6 @@ class FormReader : public TFiler {
   explicit FormReader(std::span<const uint8_t> stream) : r_(stream) {}
 
   void ReadRoot(TComponent& root);
-  const std::string& RootClassName() const { return rootClass_; }
   ObjectHeader PeekRootHeader();
 
   void DefineProperty(std::string_view name, const ReadProc& read, const WriteProc&, bool) override {
@@ -68,7 +67,6 @@ class FormReader : public TFiler {
 
   TReader r_;
   TComponent* root_ = nullptr;
-  std::string rootClass_;
   std::vector<TComponent*> loaded_;
   std::vector<Fixup> fixups_;
   std::string wanted_;
@@ -107,8 +105,7 @@ std::string FormReader::Describe(const TPersistent& instance) const {
 void FormReader::ReadRoot(TComponent& root) {
   root_ = &root;
   r_.ReadSignature();
-  const ObjectHeader h = ReadHeader();
-  rootClass_ = h.className;
+  const ObjectHeader h = ReadHeader();  // the root's class is the caller's choice
   try {
     root.SetLoading(true);
     loaded_.push_back(&root);
