@@ -271,8 +271,12 @@ TComponent* FormReader::ComponentFor(const ObjectHeader& h) {
   if (h.flags & ffInherited)
     throw EReadError(Format("Invalid form stream: ancestor for '%s' not found", h.name.c_str()));
   const TClassInfo& type = FindClass(h.className);
-  TComponent* created = type.Create(root_);
-  created->SetName(h.name);
+  TComponent* created = type.Create(root_);  // owned by the root from here on
+  try {
+    created->SetName(h.name);
+  } catch (const EComponentError& e) {
+    throw EReadError(Format("Invalid form stream: %s", e.what()));
+  }
   return created;
 }
 

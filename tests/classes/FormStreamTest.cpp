@@ -184,6 +184,26 @@ TEST(FormStream, ReReadCollectionDropsReferencesOfItsOldItems) {
   EXPECT_EQ(static_cast<test::TTestItem*>(a->Items.Items(0))->Width, 3);
 }
 
+TEST(FormStream, AnInvalidComponentNameIsAReadError) {
+  TWriter w;
+  w.WriteSignature();
+  w.WriteStr("TTestModule");
+  w.WriteStr("M");
+  w.WriteListEnd();
+  w.WriteStr("TGadget");
+  w.WriteStr("x y");
+  w.WriteListEnd();
+  w.WriteListEnd();
+  w.WriteListEnd();
+  TTestModule m(nullptr);
+  try {
+    ReadRootComponent(w.Data(), m);
+    FAIL();
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "Invalid form stream: 'x y' is not a valid component name");
+  }
+}
+
 TEST(FormStream, EveryTruncationIsAReadError) {
   const std::vector<uint8_t> stream = WriteRootComponent(*MakeModule());
   for (size_t n = 0; n < stream.size(); ++n) {
