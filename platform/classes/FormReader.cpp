@@ -63,6 +63,7 @@ class FormReader : public TFiler {
   TComponent* ResolvePath(const std::string& path) const;
   void ResolveFixups();
   void CheckDepth(int depth) const;
+  static void NameFromStream(TComponent& c, const std::string& name);
   std::string Describe(const TPersistent& instance) const;
 
   TReader r_;
@@ -97,6 +98,14 @@ ObjectHeader FormReader::PeekRootHeader() {
   return h;
 }
 
+void FormReader::NameFromStream(TComponent& c, const std::string& name) {
+  try {
+    c.SetName(name);
+  } catch (const EComponentError& e) {
+    throw EReadError(Format("Invalid form stream: %s", e.what()));
+  }
+}
+
 std::string FormReader::Describe(const TPersistent& instance) const {
   if (const auto* c = DynamicCast<TComponent>(&instance)) return c->Name().empty() ? c->ClassName() : c->Name();
   return instance.ClassName();
@@ -114,7 +123,7 @@ void FormReader::ReadRoot(TComponent& root) {
       std::string name = h.name;
       for (int i = 1; root.Owner() && root.Owner()->FindComponent(name) && root.Owner()->FindComponent(name) != &root; ++i)
         name = h.name + "_" + std::to_string(i);
-      root.SetName(name);
+      NameFromStream(root, name);
     }
     ReadProperties(root, Describe(root), 0);
     while (!r_.EndOfList()) ReadComponent(1);
@@ -272,11 +281,7 @@ TComponent* FormReader::ComponentFor(const ObjectHeader& h) {
     throw EReadError(Format("Invalid form stream: ancestor for '%s' not found", h.name.c_str()));
   const TClassInfo& type = FindClass(h.className);
   TComponent* created = type.Create(root_);  // owned by the root from here on
-  try {
-    created->SetName(h.name);
-  } catch (const EComponentError& e) {
-    throw EReadError(Format("Invalid form stream: %s", e.what()));
-  }
+  NameFromStream(*created, h.name);
   return created;
 }
 
