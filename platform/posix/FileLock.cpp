@@ -37,7 +37,10 @@ FileLock::FileLock(const std::string& lockPath) {
   // A read-only descriptor is enough for flock, so a lock file made by
   // another user with a narrower mode still serves. O_NOFOLLOW keeps a
   // planted symbolic link from redirecting the creation.
-  fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Opening before creating lets a lock file made by another user serve even
+  // where a shared sticky folder refuses O_CREAT on files of others.
+  fd_ = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0 && errno == ENOENT) fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) RaiseFileError("open the lock", lockPath);
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
@@ -63,9 +66,12 @@ void WriteFileAtomically(const std::string& path, const std::string& data) {
   if (fd < 0) RaiseFileError("create a temporary", temp);
   bool ok = WriteAll(fd, data.data(), data.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   int saved = errno;
-  ok = (::close(fd) == 0) && ok;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
   if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return;
-  saved = ok ? errno : saved;
+  if (ok) saved = errno;
   ::unlink(temp.c_str());
   errno = saved;
   RaiseFileError("write", path);
