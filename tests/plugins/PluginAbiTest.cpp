@@ -691,6 +691,46 @@ TEST_F(PluginData, RefusedAfterTheLastUnload) {
   EXPECT_EQ(d.DataText(), "a");
 }
 
+// The tick the platform runtime reads while a test has replaced its source.
+std::atomic<uint64_t> gFakeTick{1000};
+uint64_t FakeTick() { return gFakeTick; }
+
+TEST_F(PluginData, UnloadWaitsForACallInsideTheModuleAtMostThirtySeconds) {
+  a.Command("HOLD");
+  std::atomic<int32_t> heldResult{0};
+  std::thread held([&] {
+    DataCall d(a, 0x02);
+    d.Buffer("HOLD");
+    heldResult = lib.ProcessData(&d.call.rec);
+  });
+  while (a.Command("HOLDING") != 1) std::this_thread::yield();
+  a.Command(ZYM_CMD_UNLOAD);
+
+  zymSetTickSource(&FakeTick);
+  std::atomic<bool> done{false};
+  std::atomic<int32_t> lateResult{0};
+  std::thread late([&] {
+    DataCall d(a, 0x02);
+    d.Buffer("a");
+    lateResult = lib.ProcessData(&d.call.rec);
+    done = true;
+  });
+  const uint64_t start = gFakeTick;
+  while (!done) {
+    gFakeTick += 100;  // the waiting call gives up once 30 s have passed on the tick
+    std::this_thread::yield();
+  }
+  late.join();
+  EXPECT_EQ(lateResult, -1);
+  EXPECT_GE(gFakeTick - start, 30000u);
+  EXPECT_EQ(a.Command("HOLDING"), 1);  // the first call is still inside
+
+  a.Command("RELEASE");
+  held.join();
+  zymSetTickSource(nullptr);
+  EXPECT_EQ(heldResult, 1);
+}
+
 TEST_F(PluginData, SeveralHostThreadsAtOnce) {
   constexpr int kThreads = 4, kRounds = 150;
   std::atomic<int> wrong{0};

@@ -1,7 +1,9 @@
 // A module that stands in for a protocol module in the core's tests. Its
 // hooks make the core's calls visible through the public interface: they
 // write log lines, answer test commands and turn "a;b;c" data into packets.
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <stdexcept>
 
 #include "platform/classes/Resources.h"
@@ -23,6 +25,10 @@ std::string DataText(const TPluginDataBlock& data) {
   OleCheck(list->lpVtbl->GetValue(list.Get(), "TEXT", 0, -1, &raw));
   return AdoptVariant(raw).ToAnsi();
 }
+
+// A delivery of "HOLD" stays inside the module while the host holds it.
+std::atomic<bool> gHold{false};
+std::atomic<bool> gHolding{false};
 
 class TTestPlugin : public TzymPlugin {
  public:
@@ -58,6 +64,11 @@ class TTestPlugin : public TzymPlugin {
       result = m.SendData(m.ModuleIndex, 7, 0, bytes, sizeof bytes);
     } else if (command == "THROW") {
       throw std::runtime_error("command failed");
+    } else if (command == "HOLD" || command == "RELEASE") {
+      gHold = command == "HOLD";
+      result = 0;
+    } else if (command == "HOLDING") {
+      result = gHolding ? 1 : 0;
     } else if (command == "SOURCES") {
       std::string ids;
       for (const auto& source : m.ConfigDataSources) ids += std::to_string(source->Id) + "=" + source->Name + ";";
@@ -71,6 +82,13 @@ class TTestPlugin : public TzymPlugin {
   static void Data(TzymPlugin& m, TPluginCallRec* rec, int32_t& result) {
     const std::string text = DataText(rec->Data);
     if (text == "THROW") throw std::runtime_error("bad data");
+    if (text == "HOLD") {
+      gHolding = true;
+      while (gHold) std::this_thread::yield();
+      gHolding = false;
+      result = 1;
+      return;
+    }
     if (text == "NEG") {
       result = -5;
       return;
