@@ -177,23 +177,29 @@ bool TWreg::LoadOrSaveLine(TWregStorage& storage, TWregMode mode, const TWregIte
   item.name = target.name;
   item.type = itemType;
   target.type = itemType;
+  return mode == TWregMode::Load ? LoadLine(storage, item, target, isVirtual) : SaveLine(storage, item, target, isVirtual);
+}
 
-  if (mode == TWregMode::Load) {
-    bool found = false;
-    try {
-      Variant value;
-      found = storage.Read(value);
-      if (!found) return false;
-      if (isVirtual)
-        DoSetValue(this, item.name, item.index, value);
-      else
-        SetPropertyValue(target, root_.object, value);
-    } catch (const std::exception&) {
-      storage.DropUnreadable();
-    }
-    return found;
+// A stored value that cannot be read or assigned is dropped (registry only),
+// so that the next load does not stumble over it again.
+bool TWreg::LoadLine(TWregStorage& storage, const TWregItem& item, const TWregTarget& target, bool isVirtual) {
+  bool found = false;
+  try {
+    Variant value;
+    found = storage.Read(value);
+    if (!found) return false;
+    if (isVirtual)
+      DoSetValue(this, item.name, item.index, value);
+    else
+      SetPropertyValue(target, root_.object, value);
+  } catch (const std::exception&) {
+    storage.DropUnreadable();
   }
+  return found;
+}
 
+// The line counts once its value is taken, even when writing it fails.
+bool TWreg::SaveLine(TWregStorage& storage, const TWregItem& item, const TWregTarget& target, bool isVirtual) {
   Variant value = Variant::Null();
   if (isVirtual)
     DoGetValue(this, item.name, item.index, value);
@@ -202,7 +208,6 @@ bool TWreg::LoadOrSaveLine(TWregStorage& storage, TWregMode mode, const TWregIte
   try {
     storage.Write(value);
   } catch (const std::exception&) {
-    // The value was taken for writing; the line counts even when it is given up here.
   }
   return true;
 }

@@ -82,6 +82,8 @@ class TWreg : public TComponent {
   bool ProcessItems(TWregMode mode);
   bool ProcessLine(TWregStorage& storage, TWregMode mode, const TWregItemLine& line, TWregItem& item, bool& stop);
   bool LoadOrSaveLine(TWregStorage& storage, TWregMode mode, const TWregItemLine& line, TWregItem& item);
+  bool LoadLine(TWregStorage& storage, const TWregItem& item, const TWregTarget& target, bool isVirtual);
+  bool SaveLine(TWregStorage& storage, const TWregItem& item, const TWregTarget& target, bool isVirtual);
   TWregItem ItemOf(const TWregItemLine& line, int index, TWregMode mode) const;
 
   TStringList components_;

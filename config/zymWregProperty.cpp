@@ -75,7 +75,7 @@ TComponent* FindByPath(TComponent* lookup, std::string_view path) {
     if (SameText(segments[i], lookup->Name()) && !lookup->Name().empty()) first = i + 1;
   TComponent* current = lookup;
   for (size_t i = first; i < segments.size() && current; ++i) current = current->FindComponent(segments[i]);
-  return current == lookup ? nullptr : current;
+  return current;
 }
 
 Variant GetObjectValue(const TPropInfo& prop, const TObject& obj, bool encode) {

@@ -135,6 +135,7 @@ TEST_F(WregRoots, ObjectReferencesFromStoredTexts) {
     const char* stored;  // nullptr: "[[Null]]"
     TComponent* expected;
   } cases[] = {
+      {"Form1", &form.form},
       {"Form1.Panel1", form.panel},
       {"Panel1.Edit1", form.edit},
       {"Form1.Nowhere", form.edit},  // does not resolve: unchanged
