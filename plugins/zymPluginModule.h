@@ -152,7 +152,7 @@ class TzymPlugin : public TDataModule {
   bool IsTemporaryLoad = false;
   std::atomic<bool> SettingsBusy{false};
   uintptr_t OwnerForm = 0;
-  uintptr_t MsgProcHandle = 0;
+  std::atomic<uintptr_t> MsgProcHandle{0};  // read by every thread that logs
   void* ParentApp = nullptr;
   bool SubscribedForData = false;
   std::atomic<bool> ProcessingBusy{false};
