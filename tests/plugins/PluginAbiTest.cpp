@@ -390,6 +390,18 @@ TEST_F(PluginAbi, ModuleInfoSizes) {
   EXPECT_EQ(+info->Description, reinterpret_cast<const char*>(buffer.data() + header));
   EXPECT_EQ(+info->DescriptionLength, static_cast<uint32_t>(full - header));
   EXPECT_EQ(+info->Commands, nullptr);
+
+  // Custom commands follow the description, as UTF-8.
+  Value ok;
+  a.Command(ZYM_CMD_SET_MODULE_PARAMETER,
+            Params({{ZYM_PARAM_PARAM, Value::Text("CustomCommands")}, {ZYM_PARAM_VALUE, Value::Text("Go|Go on|G|1|0")}}),
+            &ok);
+  EXPECT_EQ(ok.AsInt(), -1);
+  EXPECT_EQ(lib.GetModuleInfo(&call.rec, info, &needed), 1);
+  EXPECT_EQ(needed, full + 16);
+  EXPECT_EQ(+info->Commands, +info->Description + (full - header));
+  EXPECT_EQ(std::string(info->Commands, +info->CommandsLength), "Go|Go on|G|1|0\r\n");
+  EXPECT_EQ(a.Param("CustomCommands").AsText(), "Go|Go on|G|1|0\r\n");
 }
 
 TEST_F(PluginAbi, OptionsDialogAnswer) {
