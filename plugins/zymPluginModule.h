@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/RWLock.h"
+#include "config/zymPluginSettings.h"
 #include "platform/Variant.h"
 #include "platform/classes/DataModule.h"
 #include "plugins/zymLogData.h"
@@ -140,8 +141,15 @@ class TzymPlugin : public TDataModule {
   std::string MsgWriteComplete;
   std::string MsgWriteCompleteError;
   float ModuleVersion = 4.0f;
-  // Settings location; the settings operations of the module live with the
-  // settings store.
+  // One settings-store pass over this module's settings place (registry
+  // roots and path, INI file and section prefix), with SettingsBusy set
+  // meanwhile. iniFile, when not empty, stands in for INIFile. Store errors
+  // reach the caller after SettingsBusy is cleared.
+  bool ProcessSettings(int mode, TStringList* items, TWregHandler* handler, const std::string& iniFile,
+                       TWregRoot root);
+  bool LoadSettings(TStringList* items, TWregRoot root, const std::string& iniFile = {});
+  bool SaveSettings(TStringList* items, TWregRoot root, const std::string& iniFile = {});
+
   std::string INIFile;
   uint8_t ModuleRegistryRoot1 = 2;  // HKEY_LOCAL_MACHINE
   uint8_t ModuleRegistryRoot2 = 1;  // HKEY_CURRENT_USER

@@ -3,6 +3,11 @@
 // module found by name, as stored forms refer to it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "common/zymParamLst.h"
 #include "platform/classes/ClassRegistry.h"
 #include "plugins/zymPluginCall.h"
@@ -85,6 +90,42 @@ TEST(FormsSupport, StoredFormsFindLiveModulesByName) {
   EXPECT_EQ(FindGlobalComponent("other"), nullptr);
   delete module;
   EXPECT_EQ(FindGlobalComponent("DnpModule"), nullptr);
+}
+
+}  // namespace
+}  // namespace zym
+
+namespace zym {
+namespace {
+
+// The module's own settings place decides where a pass goes: its INI file
+// and section prefix here, and the busy flag is down again afterwards.
+TEST(ModuleSettings, SaveAndLoadGoThroughTheModulesIniFile) {
+  char folder[] = "/tmp/zym-module-settings-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  ::setenv("ZYM_LOCK_DIR", folder, 1);
+  TzymPlugin module(nullptr, nullptr);
+  module.INIFile = std::string(folder) + "/host.ini";
+  module.INISectionPrefix = "DNP";
+  TStringList items;
+  items.Add("Left,Left");
+
+  TzymParamsList values;
+  values.Add("Left", Variant::FromInt32(4));
+  EXPECT_TRUE(module.SaveSettings(&items, &values));
+  EXPECT_FALSE(module.SettingsBusy);
+  std::ifstream ini(module.INIFile);
+  std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Left"), std::string::npos) << text;
+
+  TzymParamsList loaded;
+  loaded.Add("Left", Variant());
+  EXPECT_TRUE(module.LoadSettings(&items, &loaded));
+  EXPECT_EQ(loaded.GetValue("Left").ToAnsi(), "4");
+  EXPECT_FALSE(module.ProcessSettings(smLoad, nullptr, nullptr, "", &loaded));
+
+  std::filesystem::remove_all(folder);
+  ::unsetenv("ZYM_LOCK_DIR");
 }
 
 }  // namespace
