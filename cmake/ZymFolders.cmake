@@ -1,0 +1,11 @@
+# zym_add_child_folders(): adds every child folder of the current source
+# folder that has a CMakeLists.txt, so a new subsystem joins the build by
+# having one.
+function(zym_add_child_folders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
