@@ -181,7 +181,8 @@ bool TWreg::LoadOrSaveLine(TWregStorage& storage, TWregMode mode, const TWregIte
 }
 
 // A stored value that cannot be read or assigned is dropped (registry only),
-// so that the next load does not stumble over it again.
+// so that the next load does not stumble over it again. It was found all the
+// same, so the line counts even when its value was of the wrong data type.
 bool TWreg::LoadLine(TWregStorage& storage, const TWregItem& item, const TWregTarget& target, bool isVirtual) {
   bool found = false;
   try {
@@ -193,7 +194,7 @@ bool TWreg::LoadLine(TWregStorage& storage, const TWregItem& item, const TWregTa
     else
       SetPropertyValue(target, root_.object, value);
   } catch (const std::exception&) {
-    storage.DropUnreadable();
+    found = storage.DropUnreadable() || found;
   }
   return found;
 }

@@ -124,10 +124,11 @@ void TWregRegistryStorage::Write(const Variant& value) {
   }
 }
 
-void TWregRegistryStorage::DropUnreadable() {
+bool TWregRegistryStorage::DropUnreadable() {
   try {
-    registry_->DeleteValue(item_->valueName);
+    return registry_->DeleteValue(item_->valueName);
   } catch (const EzymError&) {
+    return false;
   }
 }
 

@@ -39,8 +39,9 @@ class TWregStorage {
   virtual bool Read(Variant& value) = 0;
   // Writes the value; Empty or Null deletes the stored value.
   virtual void Write(const Variant& value) = 0;
-  // Removes a stored value that could not be read or assigned (load).
-  virtual void DropUnreadable() {}
+  // Removes a stored value that could not be read or assigned (load); true
+  // when there was one to remove.
+  virtual bool DropUnreadable() { return false; }
   // Delete pass; false when the line could not be acted on.
   virtual bool DeleteItem() = 0;
   virtual std::vector<std::string> KeyNames() = 0;
@@ -63,7 +64,7 @@ class TWregRegistryStorage : public TWregStorage {
   bool Select(const TWregItem& item) override;
   bool Read(Variant& value) override;
   void Write(const Variant& value) override;
-  void DropUnreadable() override;
+  bool DropUnreadable() override;
   bool DeleteItem() override;
   std::vector<std::string> KeyNames() override;
   std::vector<std::string> ValueNames() override;

@@ -172,6 +172,11 @@ TEST_F(WregOptionObject, RegistryValueOfTheWrongTypeIsDeletedOnLoad) {
   EXPECT_EQ(cfg.Top, 7);  // the pass went on
   auto after = Key(kBase);
   EXPECT_EQ(after->GetValueNames(), (std::vector<std::string>{"Top"}));
+
+  after->WriteString("Height", "400");  // found, though unusable: the line counts
+  EXPECT_TRUE(Store({"Height,Height"}).LoadItems(&cfg));
+  EXPECT_EQ(cfg.Height, 435);
+  EXPECT_FALSE(Key(kBase)->ValueExists("Height"));
 }
 
 TEST_F(WregOptionObject, IniNumbersThatCannotBeReadGiveZero) {
