@@ -203,8 +203,10 @@ void TzymParamsList::CheckSource(const TzymParamsList* source) {
 bool TzymParamsList::AddList(const TzymParamsList* source) {
   if (source == nullptr) return false;
   CheckSource(source);
-  if (source->FCount == 0) return false;
-  for (int i = 0; i < source->FCount; ++i) AddItemCopy(source->FItems[i]);
+  // The count is taken once: a list copied into itself grows while it is copied.
+  const int count = source->FCount;
+  if (count == 0) return false;
+  for (int i = 0; i < count; ++i) AddItemCopy(source->FItems[i]);
   return true;
 }
 

@@ -386,6 +386,28 @@ TEST(ParamsList, AddListGoesThroughTheOverridableCopy) {
   EXPECT_FALSE(list.AddList(nullptr));
 }
 
+// A list copied into itself takes its items as they were before the copy.
+TEST(ParamsList, AListCopiedIntoItselfIsCopiedOnce) {
+  using Copy = void (*)(TzymParamsList&);
+  struct Case {
+    const char* what;
+    Copy copy;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"AddList", [](TzymParamsList& l) { EXPECT_TRUE(l.AddList(&l)); }, {"a", "b", "a", "b"}},
+      {"AddListRange", [](TzymParamsList& l) { EXPECT_TRUE(l.AddListRange(&l, 0, -1)); }, {"a", "b", "a", "b"}},
+      {"AddListAsRow", [](TzymParamsList& l) { l.AddListAsRow(&l); }, {"a", "b", "a", "b", "|"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TzymParamsList list;
+    Fill(list, {"a", "b"});
+    c.copy(list);
+    EXPECT_EQ(Names(list), c.after);
+  }
+}
+
 TEST(ParamsList, RowMarkers) {
   TzymParamsList list;
   list.EndRow();
