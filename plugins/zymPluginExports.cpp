@@ -157,6 +157,7 @@ ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL ExecutePluginCommand(TPluginCallRec* rec
     instance = FindPluginInstance(rec->PluginHandle);
     if (!instance) return -1;
     TPluginCall call(rec);
+    instance->ReadTemporaryLoad(rec);
     try {
       command = ReadTextParam(rec, ZYM_PARAM_COMMAND);
       if (command.empty()) return -1;

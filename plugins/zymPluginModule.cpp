@@ -59,11 +59,7 @@ TzymPlugin::TzymPlugin(TPluginCallRec* rec, void* moduleHandle)
   ModuleDllHandle = moduleHandle;
   if (rec) {
     IsTemporaryLoad = rec->Params == nullptr;
-    try {
-      const Variant temporary = ReadParam(rec, ZYM_PARAM_TEMPORARY_LOAD);
-      if (!IsAbsent(temporary)) IsTemporaryLoad = temporary.ToBool();
-    } catch (...) {
-    }
+    ReadTemporaryLoad(rec);
   }
   const std::string fileName = LibraryFileName(moduleHandle);
   try {
@@ -85,6 +81,14 @@ TzymPlugin::~TzymPlugin() {
   ParserItems.clear();
   ConfigDataSources.clear();
   DataSourceLoadFor.clear();
+}
+
+void TzymPlugin::ReadTemporaryLoad(TPluginCallRec* rec) {
+  try {
+    const Variant temporary = ReadParam(rec, ZYM_PARAM_TEMPORARY_LOAD);
+    if (!IsAbsent(temporary)) IsTemporaryLoad = temporary.ToBool();
+  } catch (...) {
+  }
 }
 
 TzymThreadParamsList& TzymPlugin::CustomParams() {

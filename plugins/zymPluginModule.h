@@ -73,6 +73,11 @@ class TzymPlugin : public TDataModule {
   // without language files keeps its texts.
   void ApplyHostLanguage(TPluginCallRec* rec);
 
+  // TEMPORARY-LOAD, when the call carries it, says whether the host made
+  // this instance only for a short task; a value that cannot be read is
+  // ignored.
+  void ReadTemporaryLoad(TPluginCallRec* rec);
+
   bool LockModule();
   void UnlockModule();
 
@@ -157,7 +162,7 @@ class TzymPlugin : public TDataModule {
   std::string INISectionPrefix;
   bool ModuleEnabled[8] = {};
   std::string EventsSupported;
-  bool IsTemporaryLoad = false;
+  std::atomic<bool> IsTemporaryLoad{false};  // also set outside the command lock
   std::atomic<bool> SettingsBusy{false};
   uintptr_t OwnerForm = 0;
   std::atomic<uintptr_t> MsgProcHandle{0};  // read by every thread that logs
