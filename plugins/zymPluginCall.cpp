@@ -70,6 +70,10 @@ TIntfRef<IzymParamsListA> BlockListIntf(const TPluginDataBlock& block) {
   const void* p = reinterpret_cast<const void*>(block.Ptr);
   switch (block.Kind) {
     case dkList:
+      // The call's conversion leaves a kind-1 block alone when its Ptr holds
+      // no list; such memory must not be read as one.
+      if (p && !IsRawParamsList(p)) return TIntfRef<IzymParamsListA>();
+      [[fallthrough]];
     case dkListObject:
       return TIntfRef<IzymParamsListA>(
           NewParamsListIntfA(static_cast<TzymParamsList*>(const_cast<void*>(p)), true));

@@ -45,7 +45,8 @@ class TPluginCall {
 };
 
 // The list interface of a data block: kinds 1 and 8 give a new borrowed
-// wrapper, kind 9 the referenced interface, others none. The reference is the
+// wrapper (kind 1 only when Ptr is empty or a raw list), kind 9 the
+// referenced interface, others none. The reference is the
 // caller's.
 TIntfRef<IzymParamsListA> BlockListIntf(const TPluginDataBlock& block);
 

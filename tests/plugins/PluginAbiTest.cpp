@@ -169,27 +169,32 @@ TEST_F(PluginAbi, LoadAndUnloadAreCounted) {
 TEST_F(PluginAbi, TemporaryInstances) {
   struct Case {
     bool withParams;
-    int temporaryLoad;  // -1: absent
+    int temporaryLoad;         // at creation; -1: absent
+    int commandTemporaryLoad;  // in the command that asks; -1: absent
     int64_t expected;
-  } cases[] = {{false, -1, -1}, {true, -1, 0}, {true, 0, 0}, {true, 1, -1}};
+  } cases[] = {{false, -1, -1, -1}, {true, -1, -1, 0}, {true, 0, -1, 0}, {true, 1, -1, -1},
+               {false, -1, 0, 0},   {true, -1, 1, -1}};
+  auto boolValue = [](int flag) {
+    Value v;
+    v.Raw().vt = ZYM_VT_BOOL;
+    v.Raw().u.boolVal = flag ? -1 : 0;
+    return v;
+  };
   for (const Case& c : cases) {
     Call call;
-    if (c.temporaryLoad >= 0) {
-      Value v;
-      v.Raw().vt = ZYM_VT_BOOL;
-      v.Raw().u.boolVal = c.temporaryLoad ? -1 : 0;
-      call.params.Set(ZYM_PARAM_TEMPORARY_LOAD, v);
-    }
+    if (c.temporaryLoad >= 0) call.params.Set(ZYM_PARAM_TEMPORARY_LOAD, boolValue(c.temporaryLoad));
     if (!c.withParams) call.rec.Params = nullptr;
     ASSERT_EQ(lib.Create(&call.rec), 0);
-    Instance view(lib, 0);  // a second instance only to borrow the helpers
     Call get;
     get.rec.PluginHandle = call.rec.PluginHandle;
+    if (c.commandTemporaryLoad >= 0)
+      get.params.Set(ZYM_PARAM_TEMPORARY_LOAD, boolValue(c.commandTemporaryLoad));
     get.params.Set(ZYM_PARAM_COMMAND, Value::Text(ZYM_CMD_GET_MODULE_PARAMETER));
     get.params.Set(ZYM_PARAM_PARAM, Value::Text("IsTemporaryLoad"));
     get.params.Set(ZYM_PARAM_RESULT, Value());
     EXPECT_EQ(lib.Execute(&get.rec), 0);
-    EXPECT_EQ(get.params.Get(ZYM_PARAM_RESULT).AsInt(), c.expected) << c.withParams << c.temporaryLoad;
+    EXPECT_EQ(get.params.Get(ZYM_PARAM_RESULT).AsInt(), c.expected)
+        << c.withParams << c.temporaryLoad << c.commandTemporaryLoad;
     EXPECT_EQ(lib.Free(&call.rec), 0);
   }
 }
@@ -680,6 +685,14 @@ TEST_F(PluginData, CallTypesAndCompletionLines) {
     EXPECT_EQ(+d.call.rec.Data.Ptr == 0, c.dataCleared);
     EXPECT_EQ(a.Log(), c.log);
   }
+}
+
+TEST_F(PluginData, KindOneBlockWithoutAListIsNotReadAsOne) {
+  DataCall d(a, 0x04);
+  d.Buffer(std::string(24, '\0'));  // no list signature 16 bytes in
+  d.call.rec.Data.Kind = dkList;
+  EXPECT_EQ(lib.ProcessData(&d.call.rec), 0);
+  EXPECT_EQ(a.Log(), "\x03TEST. Data have been processed successfully\r\n");  // not "No data"
 }
 
 TEST_F(PluginData, ResultCopiesDataWhenTheModuleHasNoDataHook) {
