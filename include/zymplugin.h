@@ -92,6 +92,7 @@ enum { ShutdownRequest = 0xFF01 };
  * IzymParamsListA* reference. Because that word is read, a host keeps its
  * interface reference at the start of at least 20 readable bytes (for example
  * the first field of a struct) whose bytes 16-19 do not hold the signature.
+ * A block of kind 1 whose Ptr holds no raw list is not read as a list at all.
  * While a call runs, the plug-in points Params and such blocks at its own
  * copies and gives the host's values back before it returns. */
 
