@@ -49,6 +49,20 @@ std::string WriteTarget(std::string path) {
   return path;
 }
 
+// What a line of the file cannot carry: a line break anywhere would start a
+// new line (a stray key or section on the next read), "=" in a key would
+// split it elsewhere, a key starting with ";", "#" or "[" would read as a
+// comment or a section, "]" would end the section name early.
+const char* WhyNotOneLine(std::string_view section, std::string_view key, std::string_view value) {
+  auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  if (hasBreak(section) || hasBreak(key) || hasBreak(value)) return "a line break";
+  if (key.find('=') != std::string_view::npos) return "\"=\" in the key";
+  if (!key.empty() && (key.front() == ';' || key.front() == '#' || key.front() == '['))
+    return "a key that reads as a comment or section";
+  if (section.find(']') != std::string_view::npos) return "\"]\" in the section name";
+  return nullptr;
+}
+
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)), data_(std::make_unique<Data>()) {
@@ -91,6 +105,8 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (const char* why = WhyNotOneLine(section, key, value))
+    throw EFileError(Format("Cannot store a value with %s in INI file \"%s\"", why, path_.c_str()));
   std::string s(section), k(key), v(value);
   const char* old = data_->ini.GetValue(s.c_str(), k.c_str());
   if (old && v == old) return;

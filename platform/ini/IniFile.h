@@ -29,6 +29,8 @@ class IniFile {
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+  // Raises EFileError, changing nothing, for what one line of the file
+  // cannot carry (line breaks, "=" in a key, "]" in a section name).
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   // Names in the order of the file.

@@ -35,6 +35,34 @@ TEST(IniFile, ReadsKeysAndSectionsWithoutLetterCase) {
   EXPECT_FALSE(ini->Modified());
 }
 
+// Each of these, written as it is, would read back as other sections or keys.
+TEST(IniFile, RefusesWhatOneLineCannotCarry) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Common", "Parser config", "a\r\n[Evil]\r\nLeft=1"},
+      {"Common", "Parser config", "a\nb"},
+      {"Common", "Le\nft", "1"},
+      {"Com\rmon", "Left", "1"},
+      {"Common", "a=b", "1"},
+      {"Common", ";Left", "1"},
+      {"Common", "#Left", "1"},
+      {"Common", "[Left", "1"},
+      {"Com]mon", "Left", "1"},
+  };
+  for (const Case& c : cases) {
+    auto ini = IniFile::FromText("x.ini", "[Common]\nLeft=326\n");
+    EXPECT_THROW(ini->WriteString(c.section, c.key, c.value), EFileError) << c.key << "=" << c.value;
+    EXPECT_FALSE(ini->Modified());
+    EXPECT_EQ(ini->Text(), "[Common]\nLeft=326\n");
+  }
+  auto ini = IniFile::FromText("x.ini", "");
+  ini->WriteString("Common", "Left;x", "a=b;c#d]");  // inside a line these are plain text
+  EXPECT_EQ(IniFile::FromText("x.ini", ini->Text())->ReadString("Common", "Left;x", ""), "a=b;c#d]");
+}
+
 TEST(IniFile, ChangesAreWrittenBackOnceAndOnlyWhenMade) {
   zymtest::TempFolder folder;
   std::string path = folder.File("settings.ini");
