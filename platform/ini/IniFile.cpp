@@ -49,6 +49,16 @@ std::string WriteTarget(std::string path) {
   return path;
 }
 
+// Blanks around section and key names do not survive a read of the file,
+// so names are looked up and written without them; otherwise a value saved
+// under "Left " would never be found again.
+std::string Name(std::string_view name) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  size_t first = name.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return std::string(name.substr(first, name.find_last_not_of(kBlanks) - first + 1));
+}
+
 // What a line of the file cannot carry: a line break anywhere would start a
 // new line (a stray key or section on the next read), "=" in a key would
 // split it elsewhere, a key starting with ";", "#" or "[" would read as a
@@ -92,22 +102,22 @@ std::string IniFile::Text() const {
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
-  return data_->ini.GetSection(std::string(section).c_str()) != nullptr;
+  return data_->ini.GetSection(Name(section).c_str()) != nullptr;
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-  return data_->ini.GetValue(std::string(section).c_str(), std::string(key).c_str()) != nullptr;
+  return data_->ini.GetValue(Name(section).c_str(), Name(key).c_str()) != nullptr;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-  const char* v = data_->ini.GetValue(std::string(section).c_str(), std::string(key).c_str());
+  const char* v = data_->ini.GetValue(Name(section).c_str(), Name(key).c_str());
   return v ? std::string(v) : std::string(def);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  if (const char* why = WhyNotOneLine(section, key, value))
+  std::string s = Name(section), k = Name(key), v(value);
+  if (const char* why = WhyNotOneLine(s, k, v))
     throw EFileError(Format("Cannot store a value with %s in INI file \"%s\"", why, path_.c_str()));
-  std::string s(section), k(key), v(value);
   const char* old = data_->ini.GetValue(s.c_str(), k.c_str());
   if (old && v == old) return;
   if (data_->ini.SetValue(s.c_str(), k.c_str(), v.c_str()) < 0)
@@ -123,16 +133,16 @@ std::vector<std::string> IniFile::ReadSections() const {
 
 std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) const {
   CSimpleIniA::TNamesDepend names;
-  data_->ini.GetAllKeys(std::string(section).c_str(), names);
+  data_->ini.GetAllKeys(Name(section).c_str(), names);
   return InFileOrder(names);
 }
 
 void IniFile::EraseSection(std::string_view section) {
-  if (data_->ini.Delete(std::string(section).c_str(), nullptr)) modified_ = true;
+  if (data_->ini.Delete(Name(section).c_str(), nullptr)) modified_ = true;
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
-  if (data_->ini.Delete(std::string(section).c_str(), std::string(key).c_str(), false)) modified_ = true;
+  if (data_->ini.Delete(Name(section).c_str(), Name(key).c_str(), false)) modified_ = true;
 }
 
 void IniFile::UpdateFile() {

@@ -1,8 +1,9 @@
 #pragma once
 // An INI file held in memory: read whole when opened, changed in memory,
 // written back once by UpdateFile when something changed. Section and key
-// names are compared without regard to letter case; the text is kept as the
-// bytes of the file (8-bit text in the process code page).
+// names are compared without regard to letter case and without the blanks
+// around them; the text is kept as the bytes of the file (8-bit text in the
+// process code page).
 #include <memory>
 #include <string>
 #include <string_view>

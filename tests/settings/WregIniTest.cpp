@@ -46,6 +46,17 @@ TEST_F(WregIni, ListsSectionsOneLevelDownAndKeys) {
   EXPECT_EQ(items.Text(), "x\r\nv\r\nw\r\n");  // P.A, then P.Common
 }
 
+// The file does not keep blanks around names, so a value name that ends in
+// one must still find on load what save wrote.
+TEST_F(WregIni, ValueNameWithATrailingBlankReadsBackWhatWasSaved) {
+  TzymParamsList saved, loaded;
+  saved.Add("Left", Variant::FromInt32(5));
+  UseIni();
+  EXPECT_TRUE(Store({"Left,Left ;note"}).SaveItems(&saved));
+  EXPECT_TRUE(Store({"Left,Left ;note"}).LoadItems(&loaded));
+  EXPECT_EQ(loaded.GetValue("Left").ToAnsi(), "5");
+}
+
 TEST_F(WregIni, FileThatCannotBeReadOrWrittenFailsThePass) {
   TzymParamsList values;
   values.Add("Left", Variant::FromInt32(1));
