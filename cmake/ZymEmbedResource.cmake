@@ -11,7 +11,7 @@ endif()
 set(content "// Generated from ${IN}; do not edit.
 #include <cstdint>
 
-#include \"platform/classes/Resources.h\"
+#include \"classes/Resources.h\"
 
 namespace {
 alignas(8) const uint8_t kData[] = {

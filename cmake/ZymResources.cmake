@@ -1,5 +1,5 @@
 # Named raw-data resources linked into a library, found at run time with
-# zym::FindResource / zym::LoadResource (platform/classes/Resources.h).
+# zym::FindResource / zym::LoadResource (classes/Resources.h).
 #
 # zym_add_resources(<target> NAME <resource name> FILE <path> [NAME ... FILE ...])
 #   Embeds each file (which may be generated at build time) into <target>.

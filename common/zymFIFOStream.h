@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 #include "common/zymThreadObjects.h"
 
 namespace zym {

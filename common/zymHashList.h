@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 
 namespace zym {
 

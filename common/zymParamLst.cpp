@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/zymExceptions.h"
-#include "common/zymFormat.h"
+#include "base/zymExceptions.h"
+#include "base/zymFormat.h"
 #include "common/zymParamsListIntf.h"
 #include "platform/AnsiText.h"
 

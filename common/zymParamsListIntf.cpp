@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/AnsiText.h"
 
 namespace zym {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 #include "common/zymParamLst.h"
 #include "platform/Variant.h"
 #include "zymparams.h"

@@ -14,7 +14,7 @@
 
 #include "common/zymParamLst.h"
 #include "platform/RWLock.h"
-#include "platform/classes/StringList.h"
+#include "classes/StringList.h"
 
 namespace zym {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "common/zymExceptions.h"
-#include "common/zymFormat.h"
+#include "base/zymExceptions.h"
+#include "base/zymFormat.h"
 #include "platform/Modules.h"
-#include "platform/classes/ClassRegistry.h"
+#include "classes/ClassRegistry.h"
 
 namespace zym {
 

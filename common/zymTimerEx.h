@@ -7,10 +7,10 @@
 #include <exception>
 #include <string>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 #include "common/zymTimeout.h"
 #include "platform/Messages.h"
-#include "platform/classes/Component.h"
+#include "classes/Component.h"
 
 namespace zym {
 

@@ -1,6 +1,6 @@
 #include "config/DataSourceCfg.h"
 
-#include "platform/classes/ClassRegistry.h"
+#include "classes/ClassRegistry.h"
 
 namespace zym {
 

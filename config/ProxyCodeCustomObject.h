@@ -3,7 +3,7 @@
 // published properties shadow the settings of the options form under flat
 // names (component "_" property). The settings store recognises this class
 // and its descendants as option-object roots.
-#include "platform/classes/Component.h"
+#include "classes/Component.h"
 
 namespace zym {
 

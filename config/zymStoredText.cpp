@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/AnsiText.h"
 
 namespace zym {

@@ -1,11 +1,11 @@
 #include "config/zymStrHolder.h"
 
 #include "config/zymStrHolderCodec.h"
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/SameText.h"
-#include "platform/classes/StreamReader.h"
-#include "platform/classes/StreamWriter.h"
+#include "classes/ClassRegistry.h"
+#include "classes/Filer.h"
+#include "classes/SameText.h"
+#include "classes/StreamReader.h"
+#include "classes/StreamWriter.h"
 
 namespace zym {
 namespace {

@@ -4,8 +4,8 @@
 // properties, InternalVer and StrData, optionally scrambled with KeyString.
 #include <string>
 
-#include "platform/classes/Component.h"
-#include "platform/classes/StringList.h"
+#include "classes/Component.h"
+#include "classes/StringList.h"
 
 namespace zym {
 

@@ -5,7 +5,7 @@
 
 #include "config/zymStoredText.h"
 #include "config/zymWregItemLine.h"
-#include "platform/classes/ClassRegistry.h"
+#include "classes/ClassRegistry.h"
 
 namespace zym {
 

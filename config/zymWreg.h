@@ -9,8 +9,8 @@
 
 #include "config/zymWregProperty.h"
 #include "config/zymWregStorage.h"
-#include "platform/classes/Component.h"
-#include "platform/classes/StringList.h"
+#include "classes/Component.h"
+#include "classes/StringList.h"
 
 namespace zym {
 

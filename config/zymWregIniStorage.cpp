@@ -4,7 +4,7 @@
 #include "config/zymWregItemLine.h"
 #include "config/zymWregProperty.h"
 #include "config/zymWregStorage.h"
-#include "platform/classes/SameText.h"
+#include "classes/SameText.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/IniFileLock.h"
 

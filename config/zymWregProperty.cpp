@@ -5,9 +5,9 @@
 #include "common/zymParamLst.h"
 #include "config/ProxyCodeCustomObject.h"
 #include "config/zymStoredText.h"
-#include "platform/classes/Component.h"
-#include "platform/classes/SameText.h"
-#include "platform/classes/StringList.h"
+#include "classes/Component.h"
+#include "classes/SameText.h"
+#include "classes/StringList.h"
 
 namespace zym {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/Variant.h"
-#include "platform/classes/TypeInfo.h"
+#include "classes/TypeInfo.h"
 
 namespace zym {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Variant.h"
-#include "platform/classes/TypeInfo.h"
+#include "classes/TypeInfo.h"
 
 namespace zym {
 

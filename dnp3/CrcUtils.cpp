@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 
 namespace zym {
 

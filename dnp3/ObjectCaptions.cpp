@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 
 namespace zym {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "dnp3/ConfigValues.h"
 #include "dnp3/LinkFrame.h"
 #include "dnp3/RequestBuilder.h"

@@ -5,7 +5,7 @@
 // lock opens the file on its own.
 #include <string>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 
 namespace zym {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 #include "platform/AnsiText.h"
 
 namespace zym {

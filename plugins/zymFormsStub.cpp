@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/AnsiText.h"
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/DataModule.h"
+#include "classes/ClassRegistry.h"
+#include "classes/DataModule.h"
 
 namespace zym {
 

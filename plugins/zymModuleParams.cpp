@@ -6,7 +6,7 @@
 
 #include "common/zymThreadObjects.h"
 #include "platform/AnsiText.h"
-#include "platform/classes/StringList.h"
+#include "classes/StringList.h"
 #include "plugins/zymModulePaths.h"
 #include "plugins/zymPluginModule.h"
 

@@ -1,7 +1,7 @@
 // The command dispatcher of TzymPlugin and the commands the core handles.
 #include <exception>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 #include "platform/CrashReporter.h"
 #include "plugins/zymPluginModule.h"
 #include "plugins/zymPluginParams.h"

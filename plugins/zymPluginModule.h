@@ -15,7 +15,7 @@
 #include "platform/RWLock.h"
 #include "config/zymPluginSettings.h"
 #include "platform/Variant.h"
-#include "platform/classes/DataModule.h"
+#include "classes/DataModule.h"
 #include "plugins/zymLogData.h"
 #include "plugins/zymParserItems.h"
 #include "plugins/zymPluginCustomCmd.h"

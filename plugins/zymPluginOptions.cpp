@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/AnsiText.h"
-#include "platform/classes/Resources.h"
+#include "classes/Resources.h"
 #include "plugins/zymHostNotify.h"
 #include "plugins/zymOptionsAnswer.h"
 #include "plugins/zymPluginCall.h"

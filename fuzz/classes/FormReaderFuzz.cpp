@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <span>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 #include "config/DataSourceCfg.h"
 #include "config/zymStrHolder.h"
-#include "platform/classes/FormReader.h"
-#include "platform/classes/FormWriter.h"
+#include "classes/FormReader.h"
+#include "classes/FormWriter.h"
 #include "tests/classes/TestClasses.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

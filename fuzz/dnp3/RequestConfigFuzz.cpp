@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 #include "dnp3/LinkFrame.h"
 #include "dnp3/RequestBuilder.h"
 #include "dnp3/RequestConfig.h"

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/FileLock.h"
 
 namespace zym {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "common/zymExceptions.h"
-#include "common/zymFormat.h"
+#include "base/zymExceptions.h"
+#include "base/zymFormat.h"
 
 namespace zym {
 namespace {

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 
 namespace zym {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 
 namespace zym {
 

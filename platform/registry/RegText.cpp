@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/AnsiText.h"
 
 namespace zym {

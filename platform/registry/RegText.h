@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 
 namespace zym {
 

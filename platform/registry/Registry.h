@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 #include "platform/registry/RegText.h"
 
 namespace zym {

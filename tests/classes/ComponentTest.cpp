@@ -1,8 +1,8 @@
-#include "platform/classes/Component.h"
+#include "classes/Component.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/classes/ClassesErrors.h"
+#include "classes/ClassesErrors.h"
 #include "tests/classes/TestClasses.h"
 
 namespace zym {

@@ -1,10 +1,10 @@
 // Whole forms: a component tree written and read back, and broken streams.
 #include <gtest/gtest.h>
 
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/FormReader.h"
-#include "platform/classes/FormWriter.h"
-#include "platform/classes/StreamWriter.h"
+#include "classes/ClassesErrors.h"
+#include "classes/FormReader.h"
+#include "classes/FormWriter.h"
+#include "classes/StreamWriter.h"
 #include "tests/classes/TestClasses.h"
 #include "tools/formc/TextFormCompiler.h"
 

@@ -1,8 +1,8 @@
-#include "platform/classes/Resources.h"
+#include "classes/Resources.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/classes/ClassesErrors.h"
+#include "classes/ClassesErrors.h"
 
 namespace zym {
 namespace {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/Extended.h"
-#include "platform/classes/StreamReader.h"
-#include "platform/classes/StreamWriter.h"
+#include "classes/ClassesErrors.h"
+#include "classes/Extended.h"
+#include "classes/StreamReader.h"
+#include "classes/StreamWriter.h"
 
 namespace zym {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/classes/StringList.h"
+#include "classes/StringList.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/classes/ClassesErrors.h"
+#include "classes/ClassesErrors.h"
 
 namespace zym {
 namespace {

@@ -1,7 +1,7 @@
 #include "tests/classes/TestClasses.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
+#include "classes/ClassRegistry.h"
+#include "classes/Filer.h"
 
 namespace zym::test {
 namespace {

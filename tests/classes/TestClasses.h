@@ -3,10 +3,10 @@
 // streams carry, shared by the class library's tests.
 #include <string>
 
-#include "platform/classes/Collection.h"
-#include "platform/classes/Component.h"
-#include "platform/classes/DataModule.h"
-#include "platform/classes/StringList.h"
+#include "classes/Collection.h"
+#include "classes/Component.h"
+#include "classes/DataModule.h"
+#include "classes/StringList.h"
 
 namespace zym::test {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/StreamWriter.h"
+#include "classes/ClassesErrors.h"
+#include "classes/StreamWriter.h"
 
 namespace zym {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/classes/TypeInfo.h"
+#include "classes/TypeInfo.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/ClassesErrors.h"
+#include "classes/ClassRegistry.h"
+#include "classes/ClassesErrors.h"
 #include "tests/classes/TestClasses.h"
 
 namespace zym {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "config/zymStrHolder.h"
-#include "platform/classes/DataModule.h"
-#include "platform/classes/Resources.h"
+#include "classes/DataModule.h"
+#include "classes/Resources.h"
 
 namespace zym {
 namespace {

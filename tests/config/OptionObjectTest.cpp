@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/DataSourceCfg.h"
-#include "platform/classes/ClassRegistry.h"
+#include "classes/ClassRegistry.h"
 
 namespace zym {
 namespace {

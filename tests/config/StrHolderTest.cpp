@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/DataModule.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/FormReader.h"
-#include "platform/classes/FormWriter.h"
-#include "platform/classes/StreamWriter.h"
+#include "classes/ClassesErrors.h"
+#include "classes/DataModule.h"
+#include "classes/Filer.h"
+#include "classes/FormReader.h"
+#include "classes/FormWriter.h"
+#include "classes/StreamWriter.h"
 
 namespace zym {
 namespace {

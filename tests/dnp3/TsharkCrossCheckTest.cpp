@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "dnp3/LinkFrame.h"
 #include "dnp3/RequestBuilder.h"
 #include "tests/dnp3/PcapFile.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/zymExceptions.h"
-#include "common/zymFormat.h"
+#include "base/zymExceptions.h"
+#include "base/zymFormat.h"
 
 using namespace zym;
 using ::testing::HasSubstr;

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 
 // Outside an anonymous namespace: only exported functions are named in the
 // stack text, and the test binary exports its own.

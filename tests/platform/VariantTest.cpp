@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 #include "platform/AnsiText.h"
 
 namespace zym {

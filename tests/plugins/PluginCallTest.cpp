@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "common/zymParamLst.h"
-#include "platform/classes/ClassRegistry.h"
+#include "classes/ClassRegistry.h"
 #include "plugins/zymPluginCall.h"
 #include "plugins/zymPluginModule.h"
 #include "plugins/zymPluginParams.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <stdexcept>
 
-#include "platform/classes/Resources.h"
+#include "classes/Resources.h"
 #include "plugins/zymParsedData.h"
 #include "plugins/zymPluginCall.h"
 #include "plugins/zymPluginModule.h"

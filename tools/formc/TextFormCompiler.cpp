@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/AnsiText.h"
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/SameText.h"
-#include "platform/classes/StreamWriter.h"
+#include "classes/ClassesErrors.h"
+#include "classes/SameText.h"
+#include "classes/StreamWriter.h"
 
 namespace zym {
 namespace {

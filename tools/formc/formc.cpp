@@ -6,7 +6,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 #include "tools/formc/TextFormCompiler.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/AnsiText.h"
 #include "platform/FileLock.h"
 

@@ -5,7 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/AnsiText.h"
 #include "platform/registry/posix/RegistryFile.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/AnsiText.h"
 #include "platform/xml/XmlTree.h"
 

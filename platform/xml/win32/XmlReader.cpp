@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/AnsiText.h"
 #include "platform/xml/XmlTree.h"
 

@@ -1,13 +1,13 @@
-#include "platform/classes/FormWriter.h"
+#include "classes/FormWriter.h"
 
 #include <string>
 
-#include "common/zymFormat.h"
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/Collection.h"
-#include "platform/classes/Component.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/StreamWriter.h"
+#include "base/zymFormat.h"
+#include "classes/ClassesErrors.h"
+#include "classes/Collection.h"
+#include "classes/Component.h"
+#include "classes/Filer.h"
+#include "classes/StreamWriter.h"
 
 namespace zym {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/classes/Persistent.h"
+#include "classes/Persistent.h"
 
 namespace zym {
 

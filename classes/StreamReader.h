@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/classes/ValueType.h"
+#include "classes/ValueType.h"
 
 namespace zym {
 

@@ -1,7 +1,7 @@
-#include "platform/classes/Persistent.h"
+#include "classes/Persistent.h"
 
-#include "common/zymExceptions.h"
-#include "common/zymFormat.h"
+#include "base/zymExceptions.h"
+#include "base/zymFormat.h"
 
 namespace zym {
 

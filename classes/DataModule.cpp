@@ -1,11 +1,11 @@
-#include "platform/classes/DataModule.h"
+#include "classes/DataModule.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/FormReader.h"
-#include "platform/classes/Resources.h"
-#include "platform/classes/StreamReader.h"
-#include "platform/classes/StreamWriter.h"
+#include "classes/ClassRegistry.h"
+#include "classes/Filer.h"
+#include "classes/FormReader.h"
+#include "classes/Resources.h"
+#include "classes/StreamReader.h"
+#include "classes/StreamWriter.h"
 
 namespace zym {
 

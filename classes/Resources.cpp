@@ -1,12 +1,12 @@
-#include "platform/classes/Resources.h"
+#include "classes/Resources.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "common/zymFormat.h"
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/SameText.h"
+#include "base/zymFormat.h"
+#include "classes/ClassesErrors.h"
+#include "classes/SameText.h"
 
 namespace zym {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Errors of the component class library. Their texts name what was wrong so
 // that a broken form resource can be found from the message alone.
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 
 namespace zym {
 

@@ -1,14 +1,14 @@
-#include "platform/classes/Component.h"
+#include "classes/Component.h"
 
 #include <algorithm>
 
-#include "common/zymFormat.h"
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/SameText.h"
-#include "platform/classes/StreamReader.h"
-#include "platform/classes/StreamWriter.h"
+#include "base/zymFormat.h"
+#include "classes/ClassRegistry.h"
+#include "classes/ClassesErrors.h"
+#include "classes/Filer.h"
+#include "classes/SameText.h"
+#include "classes/StreamReader.h"
+#include "classes/StreamWriter.h"
 
 namespace zym {
 

@@ -1,11 +1,11 @@
-#include "platform/classes/ClassRegistry.h"
+#include "classes/ClassRegistry.h"
 
 #include <mutex>
 #include <vector>
 
-#include "common/zymFormat.h"
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/SameText.h"
+#include "base/zymFormat.h"
+#include "classes/ClassesErrors.h"
+#include "classes/SameText.h"
 
 namespace zym {
 namespace {

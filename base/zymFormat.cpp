@@ -1,10 +1,10 @@
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "common/zymExceptions.h"
+#include "base/zymExceptions.h"
 
 namespace zym {
 

@@ -1,4 +1,4 @@
-#include "platform/classes/Extended.h"
+#include "classes/Extended.h"
 
 #include <bit>
 #include <cmath>

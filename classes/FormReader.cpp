@@ -1,15 +1,15 @@
-#include "platform/classes/FormReader.h"
+#include "classes/FormReader.h"
 
 #include <vector>
 
-#include "common/zymFormat.h"
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/Collection.h"
-#include "platform/classes/Component.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/SameText.h"
-#include "platform/classes/StreamReader.h"
+#include "base/zymFormat.h"
+#include "classes/ClassRegistry.h"
+#include "classes/ClassesErrors.h"
+#include "classes/Collection.h"
+#include "classes/Component.h"
+#include "classes/Filer.h"
+#include "classes/SameText.h"
+#include "classes/StreamReader.h"
 
 namespace zym {
 namespace {

@@ -1,13 +1,13 @@
-#include "platform/classes/StreamReader.h"
+#include "classes/StreamReader.h"
 
 #include <bit>
 #include <cstdio>
 #include <cstring>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/AnsiText.h"
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/Extended.h"
+#include "classes/ClassesErrors.h"
+#include "classes/Extended.h"
 
 namespace zym {
 namespace {

@@ -6,7 +6,7 @@
 // fires the destruction event (DoDestroy).
 #include <string_view>
 
-#include "platform/classes/Component.h"
+#include "classes/Component.h"
 
 namespace zym {
 

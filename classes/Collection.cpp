@@ -1,7 +1,7 @@
-#include "platform/classes/Collection.h"
+#include "classes/Collection.h"
 
-#include "common/zymExceptions.h"
-#include "common/zymFormat.h"
+#include "base/zymExceptions.h"
+#include "base/zymFormat.h"
 
 namespace zym {
 

@@ -1,12 +1,12 @@
-#include "platform/classes/StreamWriter.h"
+#include "classes/StreamWriter.h"
 
 #include <bit>
 #include <cstring>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/AnsiText.h"
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/Extended.h"
+#include "classes/ClassesErrors.h"
+#include "classes/Extended.h"
 
 namespace zym {
 namespace {

@@ -1,14 +1,14 @@
-#include "platform/classes/StringList.h"
+#include "classes/StringList.h"
 
 #include <algorithm>
 
-#include "common/zymFormat.h"
+#include "base/zymFormat.h"
 #include "platform/AnsiText.h"
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/StreamReader.h"
-#include "platform/classes/StreamWriter.h"
+#include "classes/ClassRegistry.h"
+#include "classes/ClassesErrors.h"
+#include "classes/Filer.h"
+#include "classes/StreamReader.h"
+#include "classes/StreamWriter.h"
 
 namespace zym {
 

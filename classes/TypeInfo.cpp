@@ -1,9 +1,9 @@
-#include "platform/classes/TypeInfo.h"
+#include "classes/TypeInfo.h"
 
-#include "common/zymFormat.h"
-#include "platform/classes/ClassesErrors.h"
-#include "platform/classes/Component.h"
-#include "platform/classes/SameText.h"
+#include "base/zymFormat.h"
+#include "classes/ClassesErrors.h"
+#include "classes/Component.h"
+#include "classes/SameText.h"
 
 namespace zym {
 

@@ -3,7 +3,7 @@
 // (assignable, with streamed properties beyond the published ones).
 #include <string>
 
-#include "platform/classes/TypeInfo.h"
+#include "classes/TypeInfo.h"
 
 namespace zym {
 

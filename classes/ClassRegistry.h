@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/classes/TypeInfo.h"
+#include "classes/TypeInfo.h"
 
 namespace zym {
 
