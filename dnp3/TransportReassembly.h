@@ -1,0 +1,71 @@
+#pragma once
+// Joins the transport segments of one outstation into application
+// fragments. Each link frame's user data is one segment: a transport header
+// octet (FIN bit 7, FIR bit 6, sequence in the low six bits) and the
+// segment's share of the fragment. A first segment starts a fragment (and
+// discards a partial one), every further segment must carry the next
+// sequence number, and the final segment completes the fragment.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace zym {
+
+inline constexpr size_t kMaxFragmentSize = 2048;
+
+inline constexpr uint8_t kTransportFin = 0x80;
+inline constexpr uint8_t kTransportFir = 0x40;
+inline constexpr uint8_t kTransportSeqMask = 0x3F;
+
+enum class TSegmentStatus : uint8_t {
+  Ignored,   // no transport header at all (a frame without user data)
+  Partial,   // taken; the fragment goes on in a later segment
+  Complete,  // taken; Fragment() holds the whole application fragment
+  Dropped,   // not taken: see the discard reason
+};
+
+// Why octets were thrown away. With a first segment that finds a partial
+// fragment, the partial one is discarded and the new segment still taken.
+enum class TReassemblyDiscard : uint8_t {
+  None,
+  OutOfSequence,    // a continuation whose sequence does not follow: partial fragment dropped
+  WithoutFirst,     // a continuation with no fragment begun: the segment dropped
+  RestartedByFirst, // a first segment while a fragment was open: partial fragment dropped
+  TooLong,          // the fragment would pass kMaxFragmentSize: partial fragment dropped
+};
+
+struct TSegmentOutcome {
+  TSegmentStatus Status = TSegmentStatus::Ignored;
+  TReassemblyDiscard Discard = TReassemblyDiscard::None;
+};
+
+// English text for a warning line about a discard; empty for None.
+std::string_view ReassemblyDiscardText(TReassemblyDiscard reason);
+
+class TTransportReassembly {
+ public:
+  // Feeds one segment: the user data of one link frame, transport header
+  // first.
+  TSegmentOutcome Push(std::span<const uint8_t> segment);
+
+  // The completed fragment (application header first, no transport
+  // header); valid from a Complete outcome until the next Push or Reset.
+  std::span<const uint8_t> Fragment() const { return {buffer_.data(), complete_ ? size_ : 0}; }
+
+  // True while a fragment is begun and not yet complete.
+  bool InProgress() const { return open_; }
+
+  // Forgets any partial or completed fragment.
+  void Reset();
+
+ private:
+  std::array<uint8_t, kMaxFragmentSize> buffer_{};
+  size_t size_ = 0;
+  uint8_t nextSeq_ = 0;
+  bool open_ = false;
+  bool complete_ = false;
+};
+
+}  // namespace zym
