@@ -1,94 +1,169 @@
 #include "platform/RWLock.h"
 
-namespace zym {
+#include <vector>
 
-int RWLock::SharedHoldsOf(std::thread::id thread) const {
-  auto it = readsOf_.find(thread);
-  return it == readsOf_.end() ? 0 : it->second;
+namespace zym {
+namespace {
+
+// The shared holds one thread has on each lock it reads. A thread rarely
+// reads more than a few locks at once, so a small fixed table serves the
+// common case without allocating; the rest goes to a growable list. A slot of
+// the table keeps its lock when the count drops to 0 (the next hold of the same
+// lock finds it again) and is taken over by another lock only then.
+struct HoldSlot {
+  const RWLock* lock;
+  int count;
+};
+
+struct HoldTable {
+  static constexpr int kSlots = 8;
+  HoldSlot slots[kSlots];
+  int used;           // slots ever taken are the first `used`
+  bool overflowing;   // some holds live in the overflow list
+};
+
+constinit thread_local HoldTable tHolds{};
+thread_local std::vector<HoldSlot> tOverflow;
+
+inline HoldSlot* FindSlot(const RWLock* lock) {
+  for (int i = 0; i < tHolds.used; ++i)
+    if (tHolds.slots[i].lock == lock) return &tHolds.slots[i];
+  if (tHolds.overflowing)
+    for (auto& s : tOverflow)
+      if (s.lock == lock) return &s;
+  return nullptr;
 }
 
-void RWLock::TakeWrite(std::thread::id me) {
-  writer_ = me;
+int HoldsOf(const HoldSlot* s) { return s ? s->count : 0; }
+int HoldsOf(const RWLock* lock) { return HoldsOf(FindSlot(lock)); }
+
+HoldSlot& NewSlot(const RWLock* lock) {
+  for (int i = 0; i < HoldTable::kSlots; ++i) {
+    HoldSlot& s = tHolds.slots[i];
+    if (i < tHolds.used && s.count != 0) continue;
+    s = {lock, 0};
+    if (i >= tHolds.used) tHolds.used = i + 1;
+    return s;
+  }
+  tHolds.overflowing = true;
+  return tOverflow.emplace_back(HoldSlot{lock, 0});
+}
+
+void FreeSlot(HoldSlot* s) {
+  if (s >= tHolds.slots && s < tHolds.slots + HoldTable::kSlots) return;
+  *s = tOverflow.back();
+  tOverflow.pop_back();
+  tHolds.overflowing = !tOverflow.empty();
+}
+
+}  // namespace
+
+// Only the writer sets and clears the written bit around its own id, so
+// without the bit this thread is not the writer and need not ask who it is.
+bool RWLock::IsWriter() const {
+  return (state_.load(std::memory_order_relaxed) & kWritten) != 0 &&
+         writer_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+bool RWLock::TryAddReader(bool alreadyReading) {
+  uint64_t s = state_.load();
+  while (ReadAllowed(s, alreadyReading))
+    if (state_.compare_exchange_weak(s, s + 1)) return true;
+  return false;
+}
+
+// Takes the free lock from a waiting writer's place (or, with ownReads, from
+// a promoting reader's holds that are not set aside).
+bool RWLock::TryTakeWrite(uint64_t ownReads) {
+  uint64_t s = state_.load();
+  while (Readers(s) == ownReads && (s & kWritten) == 0)
+    if (state_.compare_exchange_weak(s, s - ownReads + kWritten)) return true;
+  return false;
+}
+
+void RWLock::BecomeWriter() {
+  writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   writeDepth_ = 1;
 }
 
+void RWLock::WakeSleepers() {
+  { std::lock_guard<std::mutex> g(m_); }
+  cv_.notify_all();
+}
+
 void RWLock::LockRead() {
-  std::unique_lock<std::mutex> g(m_);
-  const auto me = std::this_thread::get_id();
-  if (writer_ == me) {
-    ++readsOf_[me];
-    return;
+  HoldSlot* mine = FindSlot(this);
+  const bool reading = HoldsOf(mine) > 0;
+  if (!IsWriter() && !TryAddReader(reading)) {
+    std::unique_lock<std::mutex> g(m_);
+    ++sleepers_;
+    cv_.wait(g, [&] { return TryAddReader(reading); });
+    --sleepers_;
   }
-  ++waiting_;
-  cv_.wait(g, [&] { return writeDepth_ == 0; });
-  --waiting_;
-  ++readsOf_[me];
-  ++readers_;
+  ++(mine ? *mine : NewSlot(this)).count;
 }
 
 bool RWLock::TryLockRead() {
-  std::lock_guard<std::mutex> g(m_);
-  const auto me = std::this_thread::get_id();
-  if (writer_ != me && writeDepth_ != 0) return false;
-  ++readsOf_[me];
-  if (writer_ != me) ++readers_;
+  HoldSlot* mine = FindSlot(this);
+  if (!IsWriter() && !TryAddReader(HoldsOf(mine) > 0)) return false;
+  ++(mine ? *mine : NewSlot(this)).count;
   return true;
 }
 
 void RWLock::UnlockRead() {
-  std::lock_guard<std::mutex> g(m_);
-  const auto me = std::this_thread::get_id();
-  auto it = readsOf_.find(me);
-  if (it == readsOf_.end()) return;  // not held: a caller error, ignored
-  if (--it->second == 0) readsOf_.erase(it);
-  if (writer_ != me && --readers_ == 0) cv_.notify_all();
+  HoldSlot* mine = FindSlot(this);
+  if (HoldsOf(mine) == 0) return;  // not held: a caller error, ignored
+  if (--mine->count == 0) FreeSlot(mine);
+  if (IsWriter()) return;  // the writer's reads are not counted in state_
+  const uint64_t s = state_.fetch_sub(1) - 1;
+  if (Readers(s) == 0 && s >= kWriterWaiting) WakeSleepers();
 }
 
 void RWLock::LockWrite() {
-  std::unique_lock<std::mutex> g(m_);
-  const auto me = std::this_thread::get_id();
-  if (writer_ == me) {
+  if (IsWriter()) {
     ++writeDepth_;
     return;
   }
+  const uint64_t mine = static_cast<uint64_t>(HoldsOf(this));
+  if (mine == 0 && TryTakeWrite(0)) {
+    BecomeWriter();
+    return;
+  }
+  std::unique_lock<std::mutex> g(m_);
   // A promoting reader sets its own shared holds aside while it waits, so
   // that two readers promoting at once do not wait for each other forever.
-  const int mine = SharedHoldsOf(me);
-  readers_ -= mine;
-  if (mine > 0 && readers_ == 0) cv_.notify_all();
-  ++waiting_;
-  cv_.wait(g, [&] { return writeDepth_ == 0 && readers_ == 0; });
-  --waiting_;
-  TakeWrite(me);
+  const uint64_t s = state_.fetch_add(kWriterWaiting - mine) + kWriterWaiting - mine;
+  if (mine > 0 && Readers(s) == 0) cv_.notify_all();
+  ++sleepers_;
+  cv_.wait(g, [&] {
+    uint64_t cur = state_.load();
+    while (Readers(cur) == 0 && (cur & kWritten) == 0)
+      if (state_.compare_exchange_weak(cur, cur - kWriterWaiting + kWritten)) return true;
+    return false;
+  });
+  --sleepers_;
+  BecomeWriter();
 }
 
 bool RWLock::TryLockWrite() {
-  std::lock_guard<std::mutex> g(m_);
-  const auto me = std::this_thread::get_id();
-  if (writer_ == me) {
+  if (IsWriter()) {
     ++writeDepth_;
     return true;
   }
-  const int mine = SharedHoldsOf(me);
-  if (writeDepth_ != 0 || readers_ != mine) return false;
-  readers_ -= mine;
-  TakeWrite(me);
+  if (!TryTakeWrite(static_cast<uint64_t>(HoldsOf(this)))) return false;
+  BecomeWriter();
   return true;
 }
 
 void RWLock::UnlockWrite() {
-  std::lock_guard<std::mutex> g(m_);
-  const auto me = std::this_thread::get_id();
-  if (writer_ != me || writeDepth_ == 0) return;  // not held: a caller error, ignored
+  if (!IsWriter() || writeDepth_ == 0) return;  // not held: a caller error, ignored
   if (--writeDepth_ > 0) return;
-  writer_ = std::thread::id{};
-  readers_ += SharedHoldsOf(me);  // still a reader after a promotion
-  cv_.notify_all();
+  writer_.store(std::thread::id{}, std::memory_order_relaxed);
+  // Still a reader after a promotion or reads taken while writing.
+  state_.fetch_add(static_cast<uint64_t>(HoldsOf(this)) - kWritten);
+  if (sleepers_.load() > 0) WakeSleepers();
 }
 
-int RWLock::Waiting() const {
-  std::lock_guard<std::mutex> g(m_);
-  return waiting_;
-}
+int RWLock::Waiting() const { return sleepers_.load(); }
 
 }  // namespace zym

@@ -142,6 +142,62 @@ TEST(RWLock, TwoReadersPromotingAtOnceBothGetToWrite) {
   EXPECT_TRUE(OtherCanWrite(lock));
 }
 
+// A writer blocked behind a reader, and a flag set once it has written.
+struct WaitingWriter {
+  explicit WaitingWriter(RWLock& lock) : lock_(lock), thread_([this] {
+    lock_.LockWrite();
+    wrote = true;
+    lock_.UnlockWrite();
+  }) {
+    AwaitBlockedOrPassed(lock_, wrote);
+  }
+  ~WaitingWriter() { thread_.join(); }
+  RWLock& lock_;
+  std::atomic<bool> wrote{false};
+  std::thread thread_;
+};
+
+TEST(RWLock, WaitingWriterHoldsBackNewReadersButNotThoseAlreadyReading) {
+  RWLock lock;
+  lock.LockRead();
+  {
+    WaitingWriter writer(lock);
+    EXPECT_FALSE(writer.wrote);
+    EXPECT_FALSE(OtherCanRead(lock));  // a newcomer would keep the writer out
+    EXPECT_TRUE(lock.TryLockRead());   // re-entry of a reader must not deadlock
+    lock.LockRead();
+    lock.UnlockRead();
+    lock.UnlockRead();
+    EXPECT_FALSE(writer.wrote);
+    lock.UnlockRead();
+  }
+  EXPECT_TRUE(OtherCanRead(lock));
+}
+
+TEST(RWLock, ReadsOfManyLocksAtOnceAreEachCounted) {
+  // More locks than a thread keeps in its fixed table of holds.
+  constexpr int kLocks = 20;
+  std::vector<RWLock> locks(kLocks);
+  for (auto& l : locks) {
+    l.LockRead();
+    l.LockRead();
+  }
+  for (int i = 0; i < kLocks; i += 2) locks[i].UnlockRead();
+  for (int i = 0; i < kLocks; ++i) {
+    EXPECT_FALSE(OtherCanWrite(locks[i])) << i;
+    EXPECT_TRUE(locks[i].TryLockWrite()) << i;  // promotion: this thread's reads only
+    locks[i].UnlockWrite();
+  }
+  for (int i = 0; i < kLocks; ++i) {
+    locks[i].UnlockRead();
+    if (i % 2 == 1) {
+      EXPECT_FALSE(OtherCanWrite(locks[i])) << i;
+      locks[i].UnlockRead();
+    }
+    EXPECT_TRUE(OtherCanWrite(locks[i])) << i;
+  }
+}
+
 TEST(RWLock, ManyReadersHoldTheLockAtOnce) {
   constexpr int kReaders = 8;
   RWLock lock;
