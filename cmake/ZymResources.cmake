@@ -10,6 +10,10 @@
 # zym_compile_form(<out-var> <text form>)
 #   Compiles a text form description with formc at build time; <out-var>
 #   receives the path of the binary form stream.
+#
+# zym_compile_script(<out-var> <script source>)
+#   Compiles a form script with scriptc at build time; <out-var> receives the
+#   path of its gzip-compressed XML syntax tree (the plain XML lies beside it).
 include_guard(GLOBAL)
 set(ZYM_RESOURCES_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ZymEmbedResource.cmake)
 
@@ -63,6 +67,19 @@ function(zym_compile_form out_var text_form)
     COMMAND formc ${path} ${out}
     DEPENDS formc ${path}
     COMMENT "Compiling form ${stem}"
+    VERBATIM)
+  set(${out_var} ${out} PARENT_SCOPE)
+endfunction()
+
+function(zym_compile_script out_var script)
+  get_filename_component(path ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(stem ${script} NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${stem}.xml.gz)
+  set(plain ${CMAKE_CURRENT_BINARY_DIR}/${stem}.xml)
+  add_custom_command(OUTPUT ${out} ${plain}
+    COMMAND scriptc ${path} ${out} ${plain}
+    DEPENDS scriptc ${path}
+    COMMENT "Compiling form script ${stem}"
     VERBATIM)
   set(${out_var} ${out} PARENT_SCOPE)
 endfunction()
