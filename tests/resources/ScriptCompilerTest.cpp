@@ -34,6 +34,7 @@ TEST(ScriptCompiler, Expressions) {
       {"'it''s'", "string[it's]"},
       {"'a'#13#10'b'#$41", "string[a\r\nbA]"},
       {"''", "string"},
+      {"'\xC3\xA9'", "string[\xC3\xA9]"},
       {"$1F", "integer[31]"},
       {"nil", "nil"},
       {"a + b * c", "binary[+](ident[a] binary[*](ident[b] ident[c]))"},
@@ -91,6 +92,8 @@ TEST(ScriptCompiler, MalformedSourceNamesTheLine) {
       {"begin end. x", "line 1: text after the final 'end.', found 'x'"},
       {"procedure P; begin A B end;", "line 1: expected ';' or 'end', found 'B'"},
       {"x := 1;", "line 1: expected a declaration, found 'x'"},
+      {"const X = 'a\xC3';", "line 1: a string that is not UTF-8"},
+      {"const X = '\xED\xA0\x80';", "line 1: a string that is not UTF-8"},  // a surrogate
   };
   for (const Case& c : cases) {
     try {

@@ -1,6 +1,7 @@
 #include "tools/scriptc/ScriptLexer.h"
 
 #include <cctype>
+#include <cstdint>
 
 #include "base/zymFormat.h"
 #include "tools/scriptc/ScriptTree.h"
@@ -15,7 +16,26 @@ bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) ||
 
 int HexValue(char c) { return IsDigit(c) ? c - '0' : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10; }
 
-constexpr unsigned long kMaxInteger = 0x7FFFFFFFFFFFFFFFul;
+constexpr uint64_t kMaxInteger = 0x7FFFFFFFFFFFFFFF;
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 4;
+    if (extra == 4 || extra >= s.size() - i) return false;
+    uint32_t code = extra == 0 ? c : c & (0x3F >> extra);
+    for (size_t k = 1; k <= extra; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      code = (code << 6) | (b & 0x3F);
+    }
+    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
 }  // namespace
 
 void TScriptLexer::Fail(const std::string& what) const {
@@ -95,7 +115,7 @@ TScriptTok TScriptLexer::Integer() {
   t.Line = line_;
   const bool hex = Peek() == '$';
   if (hex) ++pos_;
-  unsigned long value = 0;
+  uint64_t value = 0;
   const size_t start = pos_;
   const unsigned base = hex ? 16 : 10;
   while (hex ? IsHexDigit(Peek()) : IsDigit(Peek())) {
@@ -162,6 +182,7 @@ TScriptTok TScriptLexer::String() {
       t.Text.push_back(s_[pos_++]);
     }
   }
+  if (!IsUtf8(t.Text)) Fail("a string that is not UTF-8");
   return t;
 }
 

@@ -170,7 +170,7 @@ class Parser {
       do {
         std::string mode;
         for (const char* m : {"var", "const", "out"})
-          if (AcceptWord(m)) mode = m;
+          if (mode.empty() && AcceptWord(m)) mode = m;
         for (TScriptNode& p : Group("param", mode)) params.push_back(std::move(p));
       } while (AcceptSymbol(";"));
       ExpectSymbol(")");
