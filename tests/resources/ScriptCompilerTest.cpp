@@ -55,7 +55,7 @@ TEST(ScriptCompiler, Expressions) {
 TEST(ScriptCompiler, DeclarationsAndStatements) {
   const TScriptNode script = ParseScript(
       "{ a comment } (* another *)\n"
-      "var A, B: string;\n"
+      "var A,\n  B: string;\n"
       "function F(Sender: TObject; var X, Y: Integer; const Z: string): string;\n"
       "var L: string;\n"
       "begin\n"
@@ -70,10 +70,12 @@ TEST(ScriptCompiler, DeclarationsAndStatements) {
             "param[Z string const] var[L string] "
             "block(call(member[Go](ident[Obj])) assign(ident[L] integer[1]) "
             "if(binary[=](ident[A] ident[B]) block call(ident[Q] integer[1])))) block)");
-  const TScriptNode& body = script.Children.at(2).Children.back();
+  // Lines: the declarations', then the statements' of the body.
   std::vector<std::string> lines;
-  for (const TScriptNode& s : body.Children) lines.push_back(s.Attributes.back().second);
-  EXPECT_EQ(lines, (std::vector<std::string>{"6", "7", "8"}));
+  for (const TScriptNode& d : script.Children)
+    if (d.Element != "block") lines.push_back(d.Attributes.back().second);
+  for (const TScriptNode& s : script.Children.at(2).Children.back().Children) lines.push_back(s.Attributes.back().second);
+  EXPECT_EQ(lines, (std::vector<std::string>{"2", "2", "4", "7", "8", "9"}));
 }
 
 TEST(ScriptCompiler, MalformedSourceNamesTheLine) {

@@ -124,7 +124,8 @@ class Parser {
     ExpectWord("const");
     do {
       TScriptNode c = Node("const");
-      c.Set("name", ExpectName("a constant name")).Set("line", Line());
+      const std::string line = Line();
+      c.Set("name", ExpectName("a constant name")).Set("line", line);
       ExpectSymbol("=");
       c.Children.push_back(Expression());
       ExpectSymbol(";");
@@ -135,13 +136,13 @@ class Parser {
   // Names of one group ("a, b: T"), each its own element.
   std::vector<TScriptNode> Group(const char* element, const std::string& mode) {
     std::vector<TScriptNode> group;
+    const std::string line = Line();
     do {
       TScriptNode n = Node(element);
       n.Set("name", ExpectName("a name"));
       group.push_back(std::move(n));
     } while (AcceptSymbol(","));
     ExpectSymbol(":");
-    const std::string line = Line();
     const std::string type = ExpectName("a type name");
     for (TScriptNode& n : group) {
       n.Set("type", type);
