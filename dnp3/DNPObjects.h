@@ -26,6 +26,7 @@ enum TDNPObjFlag : uint8_t {
   ofDeadband,
   ofFloat32,         // IEEE single, over the integer widths
   ofFloat64,         // IEEE double, over every other width
+  ofSigned,          // integer values are two's complement (analog values)
   kDNPObjFlagCount
 };
 

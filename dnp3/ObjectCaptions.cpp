@@ -22,7 +22,7 @@ constexpr std::array<std::optional<TTextId>, kDNPObjFlagCount> kFlagWords = {
     TTextId::Frozen,      TTextId::Delta,    TTextId::Change,      TTextId::WithTime,
     TTextId::WithoutTime, TTextId::WithRelativeTime, TTextId::WithStatus, std::nullopt,
     TTextId::WithoutFlag, TTextId::Bits32,   TTextId::Bits16,      std::nullopt,
-    TTextId::Deadband,    std::nullopt,      std::nullopt,
+    TTextId::Deadband,    std::nullopt,      std::nullopt,     std::nullopt,
 };
 
 }  // namespace

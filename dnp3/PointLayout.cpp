@@ -12,6 +12,10 @@ TPointTime TimeOf(const TDNPValue& object) {
   return TPointTime::None;
 }
 
+TPointValueKind IntegerKind(const TDNPValue& object) {
+  return object.ObjFlags.Has(ofSigned) ? TPointValueKind::Signed : TPointValueKind::Unsigned;
+}
+
 TPointLayout DiscreteLayout(const TDNPValue& object) {
   TPointLayout layout;
   if (object.ObjFlags.Has(ofWithStatus) || object.ObjFlags.Has(ofEventStatus)) {
@@ -36,8 +40,10 @@ TPointLayout NumericLayout(const TDNPValue& object) {
     layout.Kind = TPointValueKind::Float32;
     layout.ValueSize = 4;
   } else if (f.Has(of32Bit)) {
+    layout.Kind = IntegerKind(object);
     layout.ValueSize = 4;
   } else if (f.Has(of16Bit)) {
+    layout.Kind = IntegerKind(object);
     layout.ValueSize = 2;
   } else {
     // Objects without a width of their own (class data) count odd

@@ -11,6 +11,7 @@ enum class TPointValueKind : uint8_t {
   PackedBit,    // one bit per point, least significant first (1.1, 10.1)
   StatusOctet,  // discrete point in a status octet, state in bit 7
   Unsigned,     // little-endian unsigned integer of ValueSize octets
+  Signed,       // little-endian two's complement integer of ValueSize octets
   Float32,
   Float64,
 };

@@ -38,10 +38,15 @@ void AppendObjectRange(std::vector<uint8_t>& out, const TRequestParameters& p) {
       PutValue(out, static_cast<uint32_t>(p.End), WidthOctets(step));
       break;
     }
-    case kQualifierQuantity:
-      out.push_back(kQualifierQuantity);
-      out.push_back(static_cast<uint8_t>(p.Start));
+    case kQualifierQuantity: {
+      // The quantity goes out in full: count qualifier 0x07, 0x08 or 0x09
+      // with one, two or four octets.
+      const uint32_t quantity = static_cast<uint32_t>(p.Start);
+      const uint8_t step = WidthStep(quantity);
+      out.push_back(static_cast<uint8_t>(kQualifierQuantity + step));
+      PutValue(out, quantity, WidthOctets(step));
       break;
+    }
     case kQualifierIndexList: {
       const uint8_t step = WidthStep(LargestIndex(p.Indexes));
       out.push_back(static_cast<uint8_t>(kQualifierIndexList + 0x10 * step));

@@ -1,6 +1,38 @@
 #include "dnp3/TextResources.h"
 
+#include <cstring>
+
 namespace zym {
+
+namespace {
+
+// The conversion directives of a printf format, "%%" left out; x and X
+// count as one.
+std::string Directives(std::string_view format) {
+  std::string out;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    out += '%';
+    while (++i < format.size()) {
+      const char c = format[i];
+      out += c == 'x' ? 'X' : c;
+      if (std::strchr("diouxXeEfFgGaAcspn", c) != nullptr) break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* TTextResources::FormatText(TTextId id) const {
+  const std::string& text = Text(id);
+  const std::string_view untranslated = Defaults()[Index(id)];
+  return Directives(text) == Directives(untranslated) ? text.c_str() : untranslated.data();
+}
 
 const std::array<std::string_view, kTextResourceCount>& TTextResources::Defaults() {
   static constexpr std::array<std::string_view, kTextResourceCount> texts = {

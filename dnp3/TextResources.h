@@ -43,6 +43,11 @@ class TTextResources {
   static const std::array<std::string_view, kTextResourceCount>& Defaults();
 
   const std::string& Text(TTextId id) const { return texts_[Index(id)]; }
+  // The text as a printf format: the translation when it carries the same
+  // directives, in the same order, as the untranslated text; otherwise the
+  // untranslated text. A translation never makes a format read arguments
+  // that its caller did not pass.
+  const char* FormatText(TTextId id) const;
   // Replaces a text by its translation.
   void SetText(TTextId id, std::string text) { texts_[Index(id)] = std::move(text); }
 

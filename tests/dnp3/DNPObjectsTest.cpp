@@ -99,7 +99,10 @@ TEST(DNPObjects, PointLayoutOfEveryObject) {
   EXPECT_EQ(PointLayout(DNPObjects[4]).Time, TPointTime::Relative);
   EXPECT_EQ(PointLayout(DNPObjects[39]).Kind, TPointValueKind::Float32);
   EXPECT_EQ(PointLayout(DNPObjects[40]).Kind, TPointValueKind::Float64);
-  EXPECT_EQ(PointLayout(DNPObjects[35]).Kind, TPointValueKind::Unsigned);
+  // Analog values are signed; counters are not.
+  EXPECT_EQ(PointLayout(DNPObjects[35]).Kind, TPointValueKind::Signed);
+  EXPECT_EQ(PointLayout(DNPObjects[7]).Kind, TPointValueKind::Unsigned);
+  EXPECT_EQ(PointLayout(DNPObjects[51]).Kind, TPointValueKind::Unsigned);  // 34.1 deadband
   EXPECT_TRUE(PointLayout(DNPObjects[35]).FlagOctet);
   EXPECT_FALSE(PointLayout(DNPObjects[37]).FlagOctet);
   // Objects without a width of their own: odd variations 4 octets, even 2.

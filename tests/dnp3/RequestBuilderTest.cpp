@@ -17,8 +17,7 @@ TEST(RequestBuilder, FramesOfEveryReadModeAndWidth) {
 }
 
 TEST(RequestBuilder, ValuesAreCutToTheirWidth) {
-  // A negative index taken as unsigned needs four octets; the quantity keeps
-  // only its low octet.
+  // A negative index taken as unsigned needs four octets.
   TRequestItem r = test::MakeRequest(0x0101, kQualifierStartStop, -1, 2);
   EXPECT_EQ(BuildReadUserData(r.Params, 0x12),
             (std::vector<uint8_t>{0xC0, 0xC2, 0x01, 0x01, 0x01, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00}));

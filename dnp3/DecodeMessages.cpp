@@ -1,0 +1,33 @@
+#include "dnp3/DecodeMessages.h"
+
+#include <string>
+
+#include "base/zymFormat.h"
+
+namespace zym {
+
+namespace {
+const TTextResources& UntranslatedTexts() {
+  static const TTextResources texts;
+  return texts;
+}
+}  // namespace
+
+TDecodeMessages::TDecodeMessages(const TDecodeContext& context)
+    : context_(context), texts_(context.Texts ? *context.Texts : UntranslatedTexts()) {}
+
+void TDecodeMessages::Error(const std::string& text) const {
+  if (context_.Log) context_.Log(TDecodeLogKind::Error, text);
+}
+
+void TDecodeMessages::ResponseError(uint16_t objVar, std::string_view text) const {
+  Error(Format(texts_.FormatText(TTextId::InvalidResponse), static_cast<int>(context_.LinkSrc),
+               static_cast<unsigned>(objVar), std::string(text).c_str()));
+}
+
+void TDecodeMessages::LengthError(unsigned check, size_t offset, size_t size) const {
+  Error(Format(texts_.FormatText(TTextId::InvalidDataLength), 0, static_cast<int>(check), static_cast<int>(offset),
+               static_cast<int>(size)));
+}
+
+}  // namespace zym

@@ -1,0 +1,51 @@
+#pragma once
+// The naming step of the receive path: appends the named values of one
+// application fragment to the packet list. The header values come once,
+// at the fragment's first object header; each point's base name is built
+// once and its suffixes are appended to it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/zymParamLst.h"
+#include "dnp3/ResponseDecoder.h"
+
+namespace zym {
+
+class TPacketWriter {
+ public:
+  TPacketWriter(const TDecodeContext& context, TzymParamsList& list);
+
+  bool HeaderWritten() const { return headerWritten_; }
+  // Standard values, SOURCE_ADDRESS, TARGET_ADDRESS, MEMORY, MEMORY_ADDRESS,
+  // IIN1 and IIN2.
+  void WriteHeader(uint16_t firstObjVar, uint8_t iin1, uint8_t iin2);
+
+  // Names the next point of the fragment: its configured name, or the
+  // memory type word followed by the index.
+  void BeginPoint(std::string_view memoryType, uint32_t index);
+
+  void Value(const Variant& value) { list_.Add(name_, value); }
+  void State(bool state) { Value(Variant::FromUInt32(state ? 1 : 0)); }
+  // _STATE with `state`, then the six flag values of the octet's low bits.
+  void Status(uint8_t state, uint8_t flags);
+  // _TIME: milliseconds since 1970 as a date.
+  void Time(uint64_t milliseconds);
+
+ private:
+  void Suffixed(std::string_view suffix, const Variant& value);
+
+  const TDecodeContext& context_;
+  TzymParamsList& list_;
+  const std::vector<std::string>* names_;
+  bool headerWritten_ = false;
+  uint32_t pointNo_ = 0;  // points named so far in this fragment
+  std::string name_;      // the current point's base name, then base + suffix
+  size_t baseLength_ = 0;
+};
+
+// "Source address" with its fraction cut off; a value no 64-bit integer
+// holds gives 0.
+int64_t SourceAddressOf(double option);
+
+}  // namespace zym
