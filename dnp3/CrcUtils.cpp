@@ -175,8 +175,4 @@ uint32_t CalcCrc(int model, uint8_t* data, size_t length, bool append) {
   return crc;
 }
 
-uint16_t DnpCrc(const uint8_t* data, size_t length) {
-  return static_cast<uint16_t>(ReverseOctets(CalcCrc(kCrc16Dnp, data, length), 2));
-}
-
 }  // namespace zym

@@ -57,6 +57,14 @@ bool CheckLinkHeader(std::span<const uint8_t> header) {
 
 TLinkUserData GatherUserData(std::span<const uint8_t> frame) {
   TLinkUserData result;
+  GatherUserData(frame, result);
+  return result;
+}
+
+void GatherUserData(std::span<const uint8_t> frame, TLinkUserData& result) {
+  result.Data.clear();
+  result.CrcOk = true;
+  result.ComputedCrc = result.ReceivedCrc = 0;
   size_t pos = kLinkHeaderSize;
   // A block is 16 octets, or what is left before the last CRC; fewer than
   // two octets left hold no block at all.
@@ -74,7 +82,6 @@ TLinkUserData GatherUserData(std::span<const uint8_t> frame) {
     result.Data.insert(result.Data.end(), block, block + length);
     pos += length + 2;
   }
-  return result;
 }
 
 }  // namespace zym

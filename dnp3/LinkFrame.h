@@ -46,6 +46,8 @@ struct TLinkUserData {
 
 // Gathers the user data of a complete frame, checking every block's CRC.
 TLinkUserData GatherUserData(std::span<const uint8_t> frame);
+// The same into `result`, whose buffer is kept from frame to frame.
+void GatherUserData(std::span<const uint8_t> frame, TLinkUserData& result);
 
 inline uint16_t ReadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 

@@ -67,6 +67,19 @@ TEST(CrcUtils, DnpCrcIsThePublishedCrc16Dnp) {
   EXPECT_EQ(DnpCrc(input.data(), input.size()), 0xEA82);
 }
 
+// DnpCrc takes sixteen octets per step; at every length and alignment it
+// must agree with the catalogue's model 15, octet by octet.
+TEST(CrcUtils, DnpCrcAgreesWithModel15AtEveryLength) {
+  std::vector<uint8_t> data(300);
+  uint32_t x = 12345;
+  for (uint8_t& b : data) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  for (size_t offset = 0; offset < 3; ++offset)
+    for (size_t length = 0; length + offset <= data.size(); ++length) {
+      const uint8_t* p = data.data() + offset;
+      ASSERT_EQ(DnpCrc(p, length), ReverseOctets(CalcCrc(kCrc16Dnp, p, length), 2)) << offset << "/" << length;
+    }
+}
+
 TEST(CrcUtils, NoOctetsGiveTheStartValue) {
   EXPECT_EQ(CalcCrc(kCrc16Dnp, nullptr, 0), 0xFFFFu);  // register 0, XOR 0xFFFF, swapped
   EXPECT_EQ(CalcCrc(34, nullptr, 0), 0x00000000u);    // crc32: 0xFFFFFFFF XOR 0xFFFFFFFF

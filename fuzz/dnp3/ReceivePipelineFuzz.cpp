@@ -1,0 +1,103 @@
+// Any octets through the pure receive pipeline: as the fragment of a
+// response, and as a run of transport segments (each a length octet and
+// that many octets) through the reassembly and then the decoder. Checks:
+// a fragment never passes 2048 octets and is exactly the payloads of its
+// segments from the first one on; the decoder appends no more values than
+// the octets can carry and counts exactly what it appended; every name is
+// one a packet can hold.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "dnp3/ResponseDecoder.h"
+#include "dnp3/TransportReassembly.h"
+
+namespace {
+
+constexpr int kStandardValues = 6;
+constexpr int kHeaderValues = kStandardValues + 6;
+// No point gives more than eight values per octet it occupies (packed
+// bits; a status octet's value, state and six flags).
+constexpr size_t kValuesPerOctet = 8;
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+zym::TDecodeContext MakeContext(zym::TRequestParameters& request, size_t& logLines) {
+  request.Memory = 0x1E01;
+  request.Names = {"N1", "N2"};
+  zym::TDecodeContext context;
+  context.Request = &request;
+  context.LinkSrc = 4;
+  context.LinkDest = 1;
+  context.StandardValues = [](zym::TzymParamsList& list) {
+    for (int i = 0; i < kStandardValues; ++i) list.Add("STANDARD", zym::Variant::FromUInt32(1));
+    return kStandardValues;
+  };
+  context.Log = [&logLines](zym::TDecodeLogKind, std::string_view text) {
+    Check(!text.empty());
+    ++logLines;
+  };
+  return context;
+}
+
+void DecodeAndCheck(std::span<const uint8_t> fragment, const zym::TDecodeContext& context) {
+  zym::TzymParamsList list;
+  const int added = zym::DecodeFragment(fragment, context, list);
+  Check(added == list.Count());
+  Check(added == 0 || static_cast<size_t>(added) <= kHeaderValues + kValuesPerOctet * fragment.size());
+  for (int i = 0; i < list.Count(); ++i) Check(!list.GetItem(i)->Name.empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> input(data, size);
+  zym::TRequestParameters request;
+  size_t logLines = 0;
+  const zym::TDecodeContext context = MakeContext(request, logLines);
+
+  DecodeAndCheck(input, context);
+
+  zym::TTransportReassembly reassembly;
+  std::vector<uint8_t> expected;  // the payloads since the last first segment
+  bool open = false;
+  for (size_t pos = 0; pos < size;) {
+    const size_t length = std::min<size_t>(input[pos], size - pos - 1);
+    const std::span<const uint8_t> segment = input.subspan(pos + 1, length);
+    pos += 1 + length;
+
+    const zym::TSegmentOutcome outcome = reassembly.Push(segment);
+    if (outcome.Status == zym::TSegmentStatus::Ignored) {
+      Check(segment.empty());
+      continue;
+    }
+    if (segment[0] & zym::kTransportFir) {
+      expected.clear();
+      open = true;
+    }
+    if (outcome.Status == zym::TSegmentStatus::Dropped) {
+      Check(outcome.Discard != zym::TReassemblyDiscard::None && !reassembly.InProgress());
+      Check(!zym::ReassemblyDiscardText(outcome.Discard).empty());
+      expected.clear();
+      open = false;
+      continue;
+    }
+    Check(open);
+    expected.insert(expected.end(), segment.begin() + 1, segment.end());
+    const std::span<const uint8_t> fragment = reassembly.Fragment();
+    Check(fragment.size() <= zym::kMaxFragmentSize);
+    if (outcome.Status == zym::TSegmentStatus::Complete) {
+      Check(std::equal(fragment.begin(), fragment.end(), expected.begin(), expected.end()));
+      DecodeAndCheck(fragment, context);
+      expected.clear();
+      open = false;
+    } else {
+      Check(fragment.empty() && reassembly.InProgress());
+    }
+  }
+  return 0;
+}
