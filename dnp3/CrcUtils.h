@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "dnp3/DnpCrc.h"
+
 namespace zym {
 
 struct TCRCDesc {
@@ -43,8 +45,7 @@ uint32_t CalcCrc(int model, const uint8_t* data, size_t length);
 // The low `width` octets of value in reverse order.
 uint32_t ReverseOctets(uint32_t value, unsigned width);
 
-// The published CRC-16/DNP of the octets; on the wire it is written low
-// octet first.
-uint16_t DnpCrc(const uint8_t* data, size_t length);
+// DnpCrc, the published CRC-16/DNP that every link frame carries, lives in
+// dnp3/DnpCrc.h: it takes its own, faster path.
 
 }  // namespace zym
