@@ -9,6 +9,7 @@ packages=(
   googletest libbenchmark-dev
   libpugixml-dev libxxhash-dev libsimpleini-dev zlib1g-dev
   tshark                            # independent DNP3 dissector for cross-checks
+  libpcap-dev                       # capture replay in plughost
   gcc-mingw-w64-i686                # compiles the public header for the 32-bit layout check
 )
 

@@ -1,0 +1,240 @@
+#include "HostList.h"
+
+#include <cstring>
+
+namespace plughost {
+
+namespace {
+
+std::string Lower(const char* s) {
+  std::string r = s ? s : "";
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+void ClearVariant(zymVARIANT& v) {
+  if (v.vt == ZYM_VT_BSTR && v.u.bstrVal) zymSysFreeString(v.u.bstrVal);
+  std::memset(&v, 0, sizeof v);
+}
+
+void CopyVariant(zymVARIANT& dst, const zymVARIANT& src) {
+  std::memcpy(&dst, &src, sizeof dst);
+  if (src.vt == ZYM_VT_BSTR && src.u.bstrVal)
+    dst.u.bstrVal = zymSysAllocStringLen(src.u.bstrVal, zymSysStringLen(src.u.bstrVal));
+}
+
+THostList* List(IzymParamsListA* self) { return reinterpret_cast<THostList*>(self); }
+TItem* Item(IzymParamsListItemA* self) { return reinterpret_cast<TItem*>(self); }
+IzymParamsListItemA* ItemIntf(const TItem* item) { return item ? const_cast<IzymParamsListItemA*>(&item->Intf) : nullptr; }
+const char* NullIfEmpty(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+bool SameGuid(const zymGUID* a, const zymGUID& b) { return std::memcmp(a, &b, sizeof b) == 0; }
+
+// The host owns its lists and their items: references are not counted.
+uint32_t NoCount(void*) { return 1; }
+
+const IzymParamsListItemAVtbl kItemVtbl = {
+    [](IzymParamsListItemA* self, const zymGUID* iid, void** out) -> int32_t {
+      *out = SameGuid(iid, IID_IzymParamsListItemA) ? self : nullptr;
+      return *out ? ZYM_S_OK : ZYM_E_NOINTERFACE;
+    },
+    [](IzymParamsListItemA* self) { return NoCount(self); },
+    [](IzymParamsListItemA* self) { return NoCount(self); },
+    [](IzymParamsListItemA* self, const char* key) { Item(self)->Key = key ? key : ""; },
+    [](IzymParamsListItemA* self, uint32_t type) { Item(self)->DataType = type; },
+    [](IzymParamsListItemA* self, uint8_t state) { Item(self)->State = state; },
+    [](IzymParamsListItemA* self) { return NullIfEmpty(Item(self)->Key); },
+    [](IzymParamsListItemA* self) { return Item(self)->DataType; },
+    [](IzymParamsListItemA* self) { return Item(self)->State; },
+    [](IzymParamsListItemA* self, const zymVARIANT* v) -> int32_t {
+      Item(self)->Value = TValue::Copy(*v);
+      return ZYM_S_OK;
+    },
+    [](IzymParamsListItemA* self, zymVARIANT* v) -> int32_t {
+      CopyVariant(*v, Item(self)->Value.Raw());
+      return ZYM_S_OK;
+    },
+    [](IzymParamsListItemA* self, const char* name) { Item(self)->Name = name ? name : ""; },
+    [](IzymParamsListItemA* self) { return NullIfEmpty(Item(self)->Name); },
+    [](IzymParamsListItemA* self) -> uint8_t { return Item(self)->IsRowMarker(); },
+};
+
+int32_t NotOffered() { return ZYM_E_UNEXPECTED; }
+
+const IzymParamsListAVtbl kListVtbl = {
+    [](IzymParamsListA* self, const zymGUID* iid, void** out) -> int32_t {
+      *out = SameGuid(iid, IID_IzymParamsListA) ? self : nullptr;
+      return *out ? ZYM_S_OK : ZYM_E_NOINTERFACE;
+    },
+    [](IzymParamsListA* self) { return NoCount(self); },
+    [](IzymParamsListA* self) { return NoCount(self); },
+    [](IzymParamsListA* self) -> int32_t { return List(self)->Count(); },
+    [](IzymParamsListA*) -> uint32_t { return 0; },
+    [](IzymParamsListA*) -> int32_t { return 0; },
+    [](IzymParamsListA*, int32_t) {},
+    [](IzymParamsListA* self) { List(self)->Clear(); },
+    [](IzymParamsListA*, int32_t) {},
+    [](IzymParamsListA*, int32_t, int32_t*, uint8_t*) -> uint8_t { return 0; },
+    [](IzymParamsListA* self) {
+      const int n = List(self)->Count();
+      if (n == 0 || !List(self)->At(n - 1).IsRowMarker()) {
+        zymVARIANT null{};
+        null.vt = ZYM_VT_NULL;
+        List(self)->Append("$NEW_ROW$", &null)->DataType = ZYM_ROW_MARKER_TYPE;
+      }
+    },
+    [](IzymParamsListA*, void*) {},
+    [](IzymParamsListA* self, int32_t index, IzymParamsListItemA** item) -> int32_t {
+      *item = index >= 0 && index < List(self)->Count() ? ItemIntf(&List(self)->At(index)) : nullptr;
+      return ZYM_S_OK;
+    },
+    [](IzymParamsListA*, const void*, uint8_t*) { return NotOffered(); },
+    [](IzymParamsListA*, const void*, int32_t, int32_t, uint8_t*) { return NotOffered(); },
+    [](IzymParamsListA* self, const char* name, int32_t start, int32_t stop, IzymParamsListItemA** item) -> int32_t {
+      const int i = List(self)->IndexOf(name, start, stop);
+      *item = i < 0 ? nullptr : ItemIntf(&List(self)->At(i));
+      return ZYM_S_OK;
+    },
+    [](IzymParamsListA* self, const char* name, int32_t start, int32_t stop, int32_t* index) -> int32_t {
+      *index = List(self)->IndexOf(name, start, stop);
+      return ZYM_S_OK;
+    },
+    [](IzymParamsListA* self, const char* name, int32_t start, int32_t stop, zymVARIANT* value) -> int32_t {
+      std::memset(value, 0, sizeof *value);
+      const int i = List(self)->IndexOf(name, start, stop);
+      if (i >= 0) CopyVariant(*value, List(self)->At(i).Value.Raw());
+      return ZYM_S_OK;
+    },
+    [](IzymParamsListA* self, const char* name, const zymVARIANT* def, int32_t start, int32_t stop,
+       zymVARIANT* value) -> int32_t {
+      const int i = List(self)->IndexOf(name, start, stop);
+      CopyVariant(*value, i >= 0 ? List(self)->At(i).Value.Raw() : *def);
+      return ZYM_S_OK;
+    },
+    [](IzymParamsListA* self, const char* name, const zymVARIANT* value, IzymParamsListItemA** item) -> int32_t {
+      *item = ItemIntf(List(self)->Append(name, value));
+      return ZYM_S_OK;
+    },
+    [](IzymParamsListA*, int32_t, const char*, const zymVARIANT*, IzymParamsListItemA**) { return NotOffered(); },
+    [](IzymParamsListA* self, const char* name, const zymVARIANT* value, uint8_t create,
+       IzymParamsListItemA** item) -> int32_t {
+      const int i = List(self)->IndexOf(name, 0, -1);
+      TItem* target = i >= 0 ? const_cast<TItem*>(&List(self)->At(i)) : nullptr;
+      if (!target && create) target = List(self)->Append(name, nullptr);
+      if (target) target->Value = TValue::Copy(*value);
+      *item = ItemIntf(target);
+      return ZYM_S_OK;
+    },
+    [](IzymParamsListA*, IzymParamsListItemA*, IzymParamsListItemA**) { return NotOffered(); },
+};
+
+}  // namespace
+
+TValue::TValue(const TValue& other) { CopyVariant(v_, other.v_); }
+TValue& TValue::operator=(const TValue& other) {
+  if (this != &other) {
+    ClearVariant(v_);
+    CopyVariant(v_, other.v_);
+  }
+  return *this;
+}
+TValue::~TValue() { ClearVariant(v_); }
+
+TValue TValue::Copy(const zymVARIANT& v) {
+  TValue r;
+  CopyVariant(r.v_, v);
+  return r;
+}
+
+TValue TValue::Text(const std::string& utf8) {
+  std::vector<zymWideChar> wide;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
+    i += 1 + extra;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      wide.push_back(static_cast<zymWideChar>(0xD800 + (cp >> 10)));
+      wide.push_back(static_cast<zymWideChar>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      wide.push_back(static_cast<zymWideChar>(cp));
+    }
+  }
+  TValue r;
+  r.v_.vt = ZYM_VT_BSTR;
+  r.v_.u.bstrVal = zymSysAllocStringLen(wide.data(), static_cast<uint32_t>(wide.size()));
+  return r;
+}
+
+TValue TValue::Int(int64_t i) {
+  TValue r;
+  r.v_.vt = ZYM_VT_I8;
+  r.v_.u.llVal = i;
+  return r;
+}
+
+std::string BstrToUtf8(const zymBSTR text) {
+  std::string out;
+  if (!text) return out;
+  const uint32_t n = zymSysStringLen(text);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | cp >> 18);
+      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+THostList::THostList() { intf_.lpVtbl = &kListVtbl; }
+
+int THostList::IndexOf(const char* name, int start, int stop) const {
+  if (!name) return -1;
+  const std::string key = Lower(name);
+  const int last = stop < 0 || stop >= Count() ? Count() - 1 : stop;
+  for (int i = start < 0 ? 0 : start; i <= last; ++i)
+    if (Lower(items_[i]->Name.c_str()) == key) return i;
+  return -1;
+}
+
+TItem* THostList::Append(const char* name, const zymVARIANT* value) {
+  if (!name || !*name) return nullptr;
+  auto item = std::make_unique<TItem>();
+  item->Intf.lpVtbl = &kItemVtbl;
+  item->Name = name;
+  item->Key = Lower(name);
+  if (value) item->Value = TValue::Copy(*value);
+  items_.push_back(std::move(item));
+  return items_.back().get();
+}
+
+void THostList::Set(const std::string& name, const TValue& value) {
+  const int i = IndexOf(name.c_str(), 0, -1);
+  if (i >= 0)
+    items_[i]->Value = value;
+  else
+    Append(name.c_str(), &value.Raw());
+}
+
+const TItem* THostList::Find(const std::string& name) const {
+  const int i = IndexOf(name.c_str(), 0, -1);
+  return i >= 0 ? items_[i].get() : nullptr;
+}
+
+}  // namespace plughost

@@ -1,0 +1,73 @@
+#pragma once
+// plughost's own named-value list behind the list and item interfaces of
+// zymparams.h: the parameters of every call, and the Result list into which
+// the plug-in copies its parsed packets. Built from the public headers only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zymparams.h"
+
+namespace plughost {
+
+// A variant the host owns; text is a BSTR from the shared allocator.
+class TValue {
+ public:
+  TValue() = default;
+  TValue(const TValue& other);
+  TValue& operator=(const TValue& other);
+  ~TValue();
+  static TValue Copy(const zymVARIANT& v);
+  static TValue Text(const std::string& utf8);
+  static TValue Int(int64_t i);
+
+  const zymVARIANT& Raw() const { return v_; }
+
+ private:
+  zymVARIANT v_{};
+};
+
+struct TItem {
+  IzymParamsListItemA Intf;  // first: an item interface is the item's address
+  std::string Name;
+  std::string Key;
+  uint32_t DataType = 0;
+  uint8_t State = 0;
+  TValue Value;
+
+  bool IsRowMarker() const { return DataType == ZYM_ROW_MARKER_TYPE; }
+};
+
+class THostList {
+ public:
+  THostList();
+  THostList(const THostList&) = delete;
+  THostList& operator=(const THostList&) = delete;
+
+  IzymParamsListA* Intf() { return &intf_; }
+
+  void Set(const std::string& name, const TValue& value);  // adds or replaces
+  const TItem* Find(const std::string& name) const;
+  int Count() const { return static_cast<int>(items_.size()); }
+  const TItem& At(int i) const { return *items_[i]; }
+  TItem* Append(const char* name, const zymVARIANT* value);
+  void Clear() { items_.clear(); }
+  int IndexOf(const char* name, int start, int stop) const;
+
+ private:
+  IzymParamsListA intf_;
+  std::vector<std::unique_ptr<TItem>> items_;
+};
+
+// A list reference as the call record's Params and a kind-9 block expect it:
+// the interface pointer first, in more than 20 readable bytes.
+struct TListRef {
+  IzymParamsListA* Ref = nullptr;
+  uint8_t Spare[24] = {};
+};
+
+// UTF-8 of a BSTR's UTF-16 text.
+std::string BstrToUtf8(const zymBSTR text);
+
+}  // namespace plughost

@@ -1,0 +1,250 @@
+#include "Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace plughost {
+
+namespace {
+
+// A whole decimal number within [low, high]; nothing else in the text.
+std::optional<uint64_t> ParseUnsigned(const std::string& text, uint64_t low, uint64_t high) {
+  uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<double> ParseSeconds(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0 || value > 1e9) return std::nullopt;
+  return value;
+}
+
+constexpr uint32_t kBauds[] = {50,    75,    110,   134,    150,    200,    300,    600,     1200,   1800,
+                               2400,  4800,  9600,  19200,  38400,  57600,  115200, 230400,  460800, 500000,
+                               576000, 921600, 1000000};
+
+bool KnownBaud(uint64_t baud) {
+  for (uint32_t b : kBauds)
+    if (b == baud) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<TPortSpec> ParseTcpSpec(const std::string& text, std::string& error) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) {
+    error = "--tcp " + text + ": expected HOST:PORT, for example --tcp 192.168.1.20:20000";
+    return std::nullopt;
+  }
+  const auto port = ParseUnsigned(text.substr(colon + 1), 1, 65535);
+  if (!port) {
+    error = "--tcp " + text + ": the port must be a number from 1 to 65535";
+    return std::nullopt;
+  }
+  TPortSpec spec;
+  spec.Kind = TPortKind::Tcp;
+  spec.Text = text;
+  spec.Host = text.substr(0, colon);
+  if (spec.Host.size() > 2 && spec.Host.front() == '[' && spec.Host.back() == ']')
+    spec.Host = spec.Host.substr(1, spec.Host.size() - 2);
+  spec.Port = static_cast<uint16_t>(*port);
+  return spec;
+}
+
+std::optional<TPortSpec> ParseSerialSpec(const std::string& text, std::string& error) {
+  TPortSpec spec;
+  spec.Kind = TPortKind::Serial;
+  spec.Text = text;
+  std::string rest = text;
+  const size_t first = rest.find(':');
+  spec.Device = rest.substr(0, first);
+  if (spec.Device.empty()) {
+    error = "--serial " + text + ": expected DEVICE[:BAUD[:8N1]], for example --serial /dev/ttyUSB0:9600:8N1";
+    return std::nullopt;
+  }
+  if (first == std::string::npos) return spec;
+  rest = rest.substr(first + 1);
+  const size_t second = rest.find(':');
+  const auto baud = ParseUnsigned(rest.substr(0, second), 1, 4000000);
+  if (!baud || !KnownBaud(*baud)) {
+    error = "--serial " + text + ": unsupported baud rate '" + rest.substr(0, second) + "'";
+    return std::nullopt;
+  }
+  spec.Baud = static_cast<uint32_t>(*baud);
+  if (second == std::string::npos) return spec;
+  const std::string frame = rest.substr(second + 1);
+  if (frame.size() != 3 || frame[0] < '5' || frame[0] > '8' ||
+      (frame[1] != 'N' && frame[1] != 'E' && frame[1] != 'O') || (frame[2] != '1' && frame[2] != '2')) {
+    error = "--serial " + text + ": the character format '" + frame +
+            "' must be data bits 5-8, parity N, E or O, stop bits 1 or 2 (for example 8N1)";
+    return std::nullopt;
+  }
+  spec.DataBits = static_cast<uint8_t>(frame[0] - '0');
+  spec.Parity = frame[1];
+  spec.StopBits = static_cast<uint8_t>(frame[2] - '0');
+  return spec;
+}
+
+std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  TOptions options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string flag = args[i];
+    std::string value;
+    bool inlineValue = false;
+    if (flag.rfind("--", 0) == 0) {
+      const size_t eq = flag.find('=');
+      if (eq != std::string::npos) {
+        value = flag.substr(eq + 1);
+        flag = flag.substr(0, eq);
+        inlineValue = true;
+      }
+    }
+    if (flag == "--help" || flag == "-h") {
+      options.Help = true;
+      continue;
+    }
+    if (flag == "--fast") {
+      options.Fast = true;
+      continue;
+    }
+    static const char* const kWithValue[] = {"--plugin", "--tcp", "--serial", "--replay", "--config",
+                                             "--own-address", "--min-interval", "--duration", "--count",
+                                             "--format", "--log-level"};
+    bool known = false;
+    for (const char* f : kWithValue) known = known || flag == f;
+    if (!known) {
+      error = "unknown flag '" + args[i] + "' (plughost --help lists the flags)";
+      return std::nullopt;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) {
+        error = flag + " needs a value (plughost --help shows an example)";
+        return std::nullopt;
+      }
+      value = args[++i];
+    }
+    if (flag == "--plugin") {
+      options.Plugin = value;
+    } else if (flag == "--config") {
+      options.Config = value;
+    } else if (flag == "--tcp") {
+      auto spec = ParseTcpSpec(value, error);
+      if (!spec) return std::nullopt;
+      options.Ports.push_back(*spec);
+    } else if (flag == "--serial") {
+      auto spec = ParseSerialSpec(value, error);
+      if (!spec) return std::nullopt;
+      options.Ports.push_back(*spec);
+    } else if (flag == "--replay") {
+      if (value.empty()) {
+        error = "--replay needs a file name";
+        return std::nullopt;
+      }
+      TPortSpec spec;
+      spec.Kind = TPortKind::Replay;
+      spec.Text = value;
+      spec.Device = value;
+      options.Ports.push_back(spec);
+    } else if (flag == "--own-address" || flag == "--min-interval") {
+      const auto n = ParseUnsigned(value, 0, 65535);
+      if (!n) {
+        error = flag + " " + value + ": expected a whole number from 0 to 65535";
+        return std::nullopt;
+      }
+      (flag == "--own-address" ? options.OwnAddress : options.MinInterval) = static_cast<uint32_t>(*n);
+    } else if (flag == "--duration") {
+      options.Duration = ParseSeconds(value);
+      if (!options.Duration) {
+        error = "--duration " + value + ": expected a number of seconds above 0, for example --duration 5";
+        return std::nullopt;
+      }
+    } else if (flag == "--count") {
+      options.Count = ParseUnsigned(value, 1, UINT64_MAX);
+      if (!options.Count) {
+        error = "--count " + value + ": expected a whole number of packets above 0";
+        return std::nullopt;
+      }
+    } else if (flag == "--format") {
+      if (value == "jsonl") options.Format = TFormat::Jsonl;
+      else if (value == "csv") options.Format = TFormat::Csv;
+      else if (value == "table") options.Format = TFormat::Table;
+      else {
+        error = "--format " + value + ": expected jsonl, csv or table";
+        return std::nullopt;
+      }
+    } else if (flag == "--log-level") {
+      if (value == "error") options.LogLevel = TLogLevel::Error;
+      else if (value == "warning") options.LogLevel = TLogLevel::Warning;
+      else if (value == "info") options.LogLevel = TLogLevel::Info;
+      else {
+        error = "--log-level " + value + ": expected error, warning or info";
+        return std::nullopt;
+      }
+    }
+  }
+  if (options.Help) return options;
+  if (options.Ports.empty()) {
+    error = "no port given: name at least one --tcp, --serial or --replay";
+    return std::nullopt;
+  }
+  if (options.Config.empty()) {
+    error = "no request configuration given: --config REQUESTS.xml is required";
+    return std::nullopt;
+  }
+  return options;
+}
+
+const char* HelpText() {
+  return R"(plughost - runs the DNP3 plug-in as a master on real ports and prints what it decodes.
+
+Usage:
+  plughost [--plugin PATH] (--tcp HOST:PORT | --serial DEVICE[:BAUD[:8N1]] | --replay FILE)...
+           --config REQUESTS.xml [--own-address N] [--min-interval MS]
+           [--duration SECONDS] [--count PACKETS] [--format jsonl|csv|table]
+           [--log-level error|warning|info] [--fast]
+
+Ports (give one or more; each becomes one data source, numbered from 1 in order):
+  --tcp HOST:PORT        TCP client to an outstation; reconnects with back-off when the
+                         connection drops. Example: --tcp 192.168.1.20:20000
+  --serial DEVICE[:BAUD[:8N1]]
+                         serial device; baud rate (default 9600), data bits 5-8, parity
+                         N/E/O, stop bits 1/2. Example: --serial /dev/ttyUSB0:19200:8E1
+  --replay FILE          replays the outstation side of a pcap/pcapng capture, or a hex
+                         dump (one delivery of hex octets per line), with its timing.
+                         Example: --replay traffic.pcap --fast
+  --fast                 replay as fast as possible instead of with the capture's timing
+
+Configuration:
+  --config REQUESTS.xml  the request list (a MODBUSRTUQUERY element with one child per
+                         request); see examples/. Example: --config examples/poll-all.xml
+  --own-address N        the master's DNP3 address, 0-65535 (default 1).
+                         Example: --own-address 3
+  --min-interval MS      minimal pause after a decoded response before the next request,
+                         0-65535 ms (default 0). Example: --min-interval 200
+  --plugin PATH          the plug-in library (default: dnp3.so built beside plughost).
+                         Example: --plugin build/release/plugins/dnp3.so
+
+Running and output:
+  --duration SECONDS     stop after this time. Example: --duration 10
+  --count PACKETS        stop after this many decoded packets. Example: --count 5
+  --format FORMAT        jsonl (default): one JSON object per packet;
+                         csv: one line per value after a header line;
+                         table: aligned for people. Example: --format table
+  --log-level LEVEL      lowest kind of log line printed on stderr (default info).
+                         Example: --log-level warning
+  --help                 this text
+
+Decoded packets go to stdout, log lines to stderr as "KIND: text".
+Exit codes: 0 clean stop (signal, --duration, --count or end of replay), 2 bad usage
+or configuration, 1 the plug-in refused to load or a port could not be opened.
+)";
+}
+
+}  // namespace plughost

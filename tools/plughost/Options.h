@@ -1,0 +1,52 @@
+#pragma once
+// The command line of plughost: what to load, which ports to open, where the
+// request configuration is, and how to print what comes back.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plughost {
+
+enum class TPortKind { Tcp, Serial, Replay };
+
+struct TPortSpec {
+  TPortKind Kind = TPortKind::Tcp;
+  std::string Text;      // as given on the command line, for messages
+  std::string Host;      // Tcp
+  uint16_t Port = 0;     // Tcp
+  std::string Device;    // Serial: device path; Replay: file path
+  uint32_t Baud = 9600;  // Serial
+  uint8_t DataBits = 8;
+  char Parity = 'N';     // N, E or O
+  uint8_t StopBits = 1;
+};
+
+enum class TFormat { Jsonl, Csv, Table };
+enum class TLogLevel { Error = 0, Warning = 1, Info = 2 };
+
+struct TOptions {
+  std::string Plugin;  // empty: the library built beside plughost
+  std::vector<TPortSpec> Ports;
+  std::string Config;
+  std::optional<uint32_t> OwnAddress;
+  std::optional<uint32_t> MinInterval;
+  std::optional<double> Duration;  // seconds
+  std::optional<uint64_t> Count;   // packets
+  TFormat Format = TFormat::Jsonl;
+  TLogLevel LogLevel = TLogLevel::Info;
+  bool Fast = false;
+  bool Help = false;
+};
+
+// Parses argv[1..]; on a usage error returns nullopt and sets error to one
+// line that names the flag and what is wrong with it.
+std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+// Parses the text after --serial: DEVICE[:BAUD[:8N1]].
+std::optional<TPortSpec> ParseSerialSpec(const std::string& text, std::string& error);
+std::optional<TPortSpec> ParseTcpSpec(const std::string& text, std::string& error);
+
+const char* HelpText();
+
+}  // namespace plughost

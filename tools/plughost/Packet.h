@@ -1,0 +1,47 @@
+#pragma once
+// One parsed data packet as plughost prints it, and its three printed forms.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Options.h"
+#include "zymparams.h"
+
+namespace plughost {
+
+// The printable type of a value: u8 u16 u32 i16 i32 i64 f64 bool datetime string.
+enum class TValueType { U8, U16, U32, I16, I32, I64, F64, Bool, DateTime, String, Null };
+
+struct TPacketValue {
+  std::string Name;
+  TValueType Type = TValueType::Null;
+  int64_t Int = 0;       // integer kinds and bool (0 or 1)
+  double Real = 0;       // f64, and datetime as days since 1899-12-30
+  std::string Text;      // string (UTF-8)
+};
+
+struct TPacket {
+  uint32_t DataSource = 0;
+  std::chrono::system_clock::time_point Received;
+  std::vector<TPacketValue> Values;
+};
+
+const char* TypeName(TValueType type);
+TPacketValue ValueFromVariant(const std::string& name, const zymVARIANT& v);
+
+// "2026-12-14T20:41:00.123Z" (UTC) and "2026-12-14T20:41:00.123" (a date of
+// the variant kind, which carries no zone).
+std::string IsoTime(std::chrono::system_clock::time_point t);
+std::string IsoOleDate(double days);
+
+std::string ValueText(const TPacketValue& v);  // the value as printed (no quotes)
+std::string FormatJsonLine(const TPacket& p);
+std::string CsvHeader();
+std::string FormatCsv(const TPacket& p);
+std::string FormatTable(const TPacket& p, uint64_t number);
+
+// The printed form of a packet in the chosen format (each line ends in \n).
+std::string FormatPacket(TFormat format, const TPacket& p, uint64_t number);
+
+}  // namespace plughost
