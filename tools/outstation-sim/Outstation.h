@@ -1,0 +1,76 @@
+#pragma once
+// One outstation session: takes the octets a master sends, answers each
+// READ (static objects, class 0, events of classes 1-3 with a confirmation
+// asked for until it comes), and damages chosen responses on demand.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "PointDatabase.h"
+#include "ResponseBuilder.h"
+
+namespace sim {
+
+// A fault applied to the n-th READ answered (At, from 1), or to every one (At 0).
+struct TFault {
+  enum TKind { BadHeaderCrc, BadBlockCrc, Split, Merge, Garbage, Silence, Delay, Iin2 } Kind;
+  uint32_t Arg = 0;
+  uint64_t At = 0;
+};
+
+// "kind[:arg]@n" or "kind[:arg]@*"; kinds: bad-header-crc, bad-block-crc,
+// split[:ms], merge, garbage[:octets], silence, delay:ms, iin2:bits.
+std::optional<TFault> ParseFault(const std::string& text, std::string& error);
+
+struct TOutstationConfig {
+  uint16_t Address = 10;
+  uint32_t ChangeEvery = 0;   // change values before every n-th READ (0: never)
+  uint32_t CloseAfter = 0;    // close the connection after the n-th READ answered
+  std::vector<TFault> Faults;
+};
+
+// What to put on the wire: octets after a pause, or the end of the connection.
+struct TWrite {
+  uint32_t DelayMs = 0;
+  TBytes Octets;
+  bool Close = false;
+};
+
+struct TOutstationStats {
+  uint64_t Reads = 0, Confirms = 0, LinkAcks = 0, LinkNacks = 0, BadFrames = 0;
+  uint64_t EventsConfirmed = 0;
+};
+
+class TOutstation {
+ public:
+  TOutstation(TPointDatabase db, TOutstationConfig config);
+
+  // Octets from the master; returns the writes that answer them.
+  std::vector<TWrite> Receive(std::span<const uint8_t> octets, uint64_t nowMs);
+  // A new connection: partial input and an unconfirmed response are forgotten
+  // (their events stay queued).
+  void Reconnect();
+
+  const TOutstationStats& Stats() const { return stats_; }
+  TPointDatabase& Database() { return db_; }
+  // One line per request and confirmation, for a log.
+  std::vector<std::string> TakeNotes();
+
+ private:
+  void HandleFrame(std::span<const uint8_t> frame, uint64_t nowMs, std::vector<TWrite>& writes);
+  void HandleRead(const TAppRequest& request, uint16_t master, uint64_t nowMs, std::vector<TWrite>& writes);
+  void ApplyFaults(std::vector<TBytes> frames, std::vector<TWrite>& writes);
+
+  TPointDatabase db_;
+  TOutstationConfig config_;
+  TBytes input_;
+  uint8_t transportSeq_ = 0;
+  std::optional<uint8_t> awaitedConfirm_;  // sequence of a response with CON
+  std::vector<uint32_t> sentEvents_;       // ids in that response
+  TOutstationStats stats_;
+  std::vector<std::string> notes_;
+};
+
+}  // namespace sim

@@ -1,0 +1,51 @@
+#pragma once
+// The points an outstation serves: binary inputs and outputs, counters,
+// frozen counters, analog inputs and outputs, and the events their changes
+// leave for the class polls.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class TPointKind { BinaryInput, BinaryOutput, Counter, FrozenCounter, AnalogInput, AnalogOutput };
+
+struct TPoint {
+  double Value = 0;       // binary points: 0 or 1
+  uint8_t Flags = 0x01;   // ONLINE
+};
+
+struct TEvent {
+  uint32_t Id = 0;        // unique, in order of creation
+  uint8_t Class = 1;      // 1 binary inputs, 2 counters, 3 analog inputs
+  uint32_t Index = 0;
+  TPoint Point;
+  uint64_t TimeMs = 0;    // milliseconds since 1970
+};
+
+class TPointDatabase {
+ public:
+  // The default database: 16 binary inputs, 8 binary outputs, 8 counters,
+  // 8 frozen counters, 16 analog inputs (some negative), 4 analog outputs.
+  static TPointDatabase Defaults();
+  // Lines "KIND INDEX VALUE" or "KIND FIRST-LAST VALUE"; KIND is bi, bo,
+  // cnt, fcnt, ai or ao; "#" starts a comment. False with error "file:line: why".
+  static bool Parse(const std::string& text, const std::string& name, TPointDatabase& db, std::string& error);
+
+  std::vector<TPoint>& Points(TPointKind kind) { return points_[static_cast<int>(kind)]; }
+  const std::vector<TPoint>& Points(TPointKind kind) const { return points_[static_cast<int>(kind)]; }
+
+  // Changes one binary input, counter and analog input, and queues their events.
+  void ChangeValues(uint64_t nowMs);
+
+  std::deque<TEvent>& Events() { return events_; }
+
+ private:
+  std::vector<TPoint> points_[6];
+  std::deque<TEvent> events_;
+  uint32_t nextEventId_ = 1;
+  uint32_t changes_ = 0;
+};
+
+}  // namespace sim

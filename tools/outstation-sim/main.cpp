@@ -1,0 +1,219 @@
+// outstation-sim: a DNP3 outstation on loopback TCP (or a pseudo-terminal)
+// serving a point database, for the demo and the end-to-end tests.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "Outstation.h"
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+void OnSignal(int) { gStop = 1; }
+
+const char* kHelp = R"(outstation-sim - a DNP3 outstation for tests and demos.
+
+Usage: outstation-sim [--port N] [--pty] [--address N] [--points FILE] [--change-every N]
+                      [--close-after N] [--fault KIND[:ARG]@N|@*]... [--verbose]
+
+  --port N          TCP port on 127.0.0.1 (default 0: a free port); prints "listening on 127.0.0.1:PORT"
+  --pty             serve a pseudo-terminal instead; prints "serial on /dev/pts/N"
+  --address N       the outstation's DNP3 address (default 10)
+  --points FILE     point database: lines "KIND INDEX VALUE" or "KIND FIRST-LAST VALUE",
+                    KIND bi bo cnt fcnt ai ao (default: 16 bi, 8 bo, 8 cnt, 8 fcnt, 16 ai, 4 ao)
+  --change-every N  before every N-th READ, change a binary input, a counter and an analog
+                    input; their events wait for the class 1, 2 and 3 polls until confirmed
+  --close-after N   close the connection after answering the N-th READ (then accept again)
+  --fault SPEC      damage the N-th response (from 1) or every one (*): bad-header-crc,
+                    bad-block-crc, split[:MS], merge, garbage[:OCTETS], silence, delay:MS, iin2:BITS
+  --verbose         one line per request on stderr
+)";
+
+uint64_t NowMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+bool WriteAll(int fd, const sim::TBytes& octets) {
+  size_t done = 0;
+  while (done < octets.size()) {
+    const ssize_t n = ::write(fd, octets.data() + done, octets.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Serves one connection until it closes, the outstation closes it, or a signal.
+void Serve(int fd, sim::TOutstation& outstation, bool verbose, bool closeOnEnd) {
+  outstation.Reconnect();
+  uint8_t buffer[4096];
+  while (!gStop) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const auto writes = outstation.Receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), NowMs());
+    if (verbose)
+      for (const std::string& note : outstation.TakeNotes()) std::fprintf(stderr, "outstation-sim: %s\n", note.c_str());
+    bool closed = false;
+    for (const sim::TWrite& w : writes) {
+      if (w.DelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(w.DelayMs));
+      if (w.Close) {
+        closed = true;
+        break;
+      }
+      if (!WriteAll(fd, w.Octets)) break;
+    }
+    if (closed && closeOnEnd) break;
+  }
+  if (closeOnEnd) ::close(fd);
+}
+
+int ServeTcp(uint16_t port, sim::TOutstation& outstation, bool verbose) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 4) != 0) {
+    std::fprintf(stderr, "error: outstation-sim: cannot listen on 127.0.0.1:%u: %s\n", port, std::strerror(errno));
+    return 1;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::printf("listening on 127.0.0.1:%u\n", ntohs(addr.sin_port));
+  std::fflush(stdout);
+  while (!gStop) {
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (verbose) std::fprintf(stderr, "outstation-sim: master connected\n");
+    Serve(fd, outstation, verbose, true);
+    if (verbose) std::fprintf(stderr, "outstation-sim: connection closed\n");
+  }
+  ::close(listener);
+  return 0;
+}
+
+int ServePty(sim::TOutstation& outstation, bool verbose) {
+  const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
+    std::fprintf(stderr, "error: outstation-sim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+    return 1;
+  }
+  termios tio{};
+  tcgetattr(fd, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(fd, TCSANOW, &tio);
+  std::printf("serial on %s\n", ptsname(fd));
+  std::fflush(stdout);
+  // Until the other side opens the terminal, reads report a hang-up: wait.
+  while (!gStop) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) break;
+  }
+  Serve(fd, outstation, verbose, false);
+  ::close(fd);
+  return 0;
+}
+
+bool ReadText(const std::string& path, std::string& text) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sim::TOutstationConfig config;
+  sim::TPointDatabase db = sim::TPointDatabase::Defaults();
+  unsigned long port = 0;
+  bool pty = false, verbose = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "error: outstation-sim: %s needs a value\n", flag.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    auto number = [&](unsigned long max) {
+      const std::string text = value();
+      char* end = nullptr;
+      const unsigned long n = std::strtoul(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || n > max) {
+        std::fprintf(stderr, "error: outstation-sim: %s %s: expected a number up to %lu\n", flag.c_str(), text.c_str(), max);
+        std::exit(2);
+      }
+      return n;
+    };
+    if (flag == "--help") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (flag == "--port") {
+      port = number(65535);
+    } else if (flag == "--pty") {
+      pty = true;
+    } else if (flag == "--verbose") {
+      verbose = true;
+    } else if (flag == "--address") {
+      config.Address = static_cast<uint16_t>(number(65519));
+    } else if (flag == "--change-every") {
+      config.ChangeEvery = static_cast<uint32_t>(number(1000000));
+    } else if (flag == "--close-after") {
+      config.CloseAfter = static_cast<uint32_t>(number(1000000000));
+    } else if (flag == "--points") {
+      const std::string path = value();
+      std::string text, error;
+      db = sim::TPointDatabase();
+      if (!ReadText(path, text) || !sim::TPointDatabase::Parse(text, path, db, error)) {
+        std::fprintf(stderr, "error: outstation-sim: %s\n", error.empty() ? ("cannot read " + path).c_str() : error.c_str());
+        return 2;
+      }
+    } else if (flag == "--fault") {
+      std::string error;
+      const auto fault = sim::ParseFault(value(), error);
+      if (!fault) {
+        std::fprintf(stderr, "error: outstation-sim: %s\n", error.c_str());
+        return 2;
+      }
+      config.Faults.push_back(*fault);
+    } else {
+      std::fprintf(stderr, "error: outstation-sim: unknown flag '%s' (see --help)\n", flag.c_str());
+      return 2;
+    }
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+  sim::TOutstation outstation(std::move(db), config);
+  return pty ? ServePty(outstation, verbose) : ServeTcp(static_cast<uint16_t>(port), outstation, verbose);
+}
