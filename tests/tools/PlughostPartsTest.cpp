@@ -1,0 +1,169 @@
+// plughost's pure parts: the command line, the settings file it writes for
+// the plug-in, the printed forms of a packet, hex dumps and log lines.
+#include <gtest/gtest.h>
+
+#include "Options.h"
+#include "Packet.h"
+#include "PluginInstance.h"
+#include "Replay.h"
+#include "SettingsFile.h"
+
+namespace plughost {
+namespace {
+
+TEST(PlughostOptions, ReadsEveryFlag) {
+  std::string error;
+  const auto o = ParseOptions({"--plugin", "x.so", "--tcp", "10.0.0.1:20000", "--serial", "/dev/ttyS1:19200:7E2",
+                               "--replay=a.pcap", "--config", "r.xml", "--own-address", "3", "--min-interval", "250",
+                               "--duration", "2.5", "--count", "7", "--format", "csv", "--log-level", "warning", "--fast"},
+                              error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->Plugin, "x.so");
+  ASSERT_EQ(o->Ports.size(), 3u);
+  EXPECT_EQ(o->Ports[0].Host, "10.0.0.1");
+  EXPECT_EQ(o->Ports[0].Port, 20000);
+  EXPECT_EQ(o->Ports[1].Device, "/dev/ttyS1");
+  EXPECT_EQ(o->Ports[1].Baud, 19200u);
+  EXPECT_EQ(o->Ports[1].DataBits, 7);
+  EXPECT_EQ(o->Ports[1].Parity, 'E');
+  EXPECT_EQ(o->Ports[1].StopBits, 2);
+  EXPECT_EQ(o->Ports[2].Kind, TPortKind::Replay);
+  EXPECT_EQ(o->Config, "r.xml");
+  EXPECT_EQ(o->OwnAddress, 3u);
+  EXPECT_EQ(o->MinInterval, 250u);
+  EXPECT_DOUBLE_EQ(*o->Duration, 2.5);
+  EXPECT_EQ(o->Count, 7u);
+  EXPECT_EQ(o->Format, TFormat::Csv);
+  EXPECT_EQ(o->LogLevel, TLogLevel::Warning);
+  EXPECT_TRUE(o->Fast);
+}
+
+TEST(PlughostOptions, RefusesMalformedFlagsNamingThem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--tcp", "host", "--config", "r.xml"}, "--tcp host"},
+      {{"--tcp", "host:0", "--config", "r.xml"}, "1 to 65535"},
+      {{"--tcp", "host:70000", "--config", "r.xml"}, "1 to 65535"},
+      {{"--serial", "/dev/x:12345", "--config", "r.xml"}, "baud"},
+      {{"--serial", "/dev/x:9600:9N1", "--config", "r.xml"}, "9N1"},
+      {{"--tcp", "h:1", "--config", "r.xml", "--own-address", "65536"}, "--own-address"},
+      {{"--tcp", "h:1", "--config", "r.xml", "--min-interval", "-1"}, "--min-interval"},
+      {{"--tcp", "h:1", "--config", "r.xml", "--duration", "0"}, "--duration"},
+      {{"--tcp", "h:1", "--config", "r.xml", "--count", "x"}, "--count"},
+      {{"--tcp", "h:1", "--config", "r.xml", "--format", "xml"}, "--format"},
+      {{"--tcp", "h:1", "--config", "r.xml", "--log-level", "debug"}, "--log-level"},
+      {{"--tcp", "h:1", "--config"}, "--config needs a value"},
+      {{"--tcp", "h:1", "--bogus"}, "--bogus"},
+      {{"--config", "r.xml"}, "no port"},
+      {{"--tcp", "h:1"}, "--config"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseOptions(c.args, error)) << c.mentions;
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+  }
+}
+
+TEST(PlughostSettings, WritesTheRequestListInTheStoresEscapedForm) {
+  EXPECT_EQ(EncodeStoredText("  a  b%+"), "++a+ b%%%2B");
+  EXPECT_EQ(EncodeStoredText("<A>\r\n</A> "), "<A>%0D%0A</A>+");
+  EXPECT_EQ(EncodeStoredText("\xC3\xA9"), "%C3%A9");
+  EXPECT_EQ(SettingsIniText({"<MODBUSRTUQUERY/>", 200, 3}),
+            "[Common]\nParser config=<MODBUSRTUQUERY/>\nMin interval=200\nLocal address=3\n");
+  EXPECT_EQ(SettingsIniText({"<M/>", std::nullopt, std::nullopt}), "[Common]\nParser config=<M/>\n");
+}
+
+TEST(PlughostSettings, ChecksTheRequestXmlBeforeLoading) {
+  std::string error;
+  EXPECT_TRUE(CheckRequestXml("<x><modbusrtuquery/></x>", "r.xml", error));
+  EXPECT_FALSE(CheckRequestXml("<a>\n<b>\n</a>", "r.xml", error));
+  EXPECT_EQ(error.rfind("r.xml:3: not well-formed XML", 0), 0u) << error;
+  EXPECT_FALSE(CheckRequestXml("<Requests/>", "r.xml", error));
+  EXPECT_NE(error.find("MODBUSRTUQUERY"), std::string::npos);
+}
+
+TEST(PlughostPacket, PrintsEveryTypeInEveryFormat) {
+  auto variant = [](uint16_t vt, auto set) {
+    zymVARIANT v{};
+    v.vt = vt;
+    set(v);
+    return v;
+  };
+  TPacket p;
+  p.DataSource = 2;
+  p.Received = std::chrono::system_clock::time_point(std::chrono::milliseconds(1700000000123));
+  p.Values = {
+      ValueFromVariant("IIN1", variant(ZYM_VT_UI1, [](zymVARIANT& v) { v.u.bVal = 0x90; })),
+      ValueFromVariant("TARGET_ADDRESS", variant(ZYM_VT_UI2, [](zymVARIANT& v) { v.u.uiVal = 10; })),
+      ValueFromVariant("DI0", variant(ZYM_VT_UI4, [](zymVARIANT& v) { v.u.ulVal = 1; })),
+      ValueFromVariant("AI0", variant(ZYM_VT_I4, [](zymVARIANT& v) { v.u.lVal = -300; })),
+      ValueFromVariant("SOURCE_ADDRESS", variant(ZYM_VT_I8, [](zymVARIANT& v) { v.u.llVal = 1; })),
+      ValueFromVariant("AI1", variant(ZYM_VT_R8, [](zymVARIANT& v) { v.u.dblVal = 1.5; })),
+      ValueFromVariant("AI1_ONLINE", variant(ZYM_VT_BOOL, [](zymVARIANT& v) { v.u.boolVal = -1; })),
+      ValueFromVariant("AI1_TIME", variant(ZYM_VT_DATE, [](zymVARIANT& v) { v.u.date = 25569.5; })),
+      ValueFromVariant("MEMORY", TValue::Text("1E01, \"x\"").Raw()),
+  };
+  EXPECT_EQ(FormatJsonLine(p),
+            "{\"data_source\": 2, \"received\": \"2023-11-14T22:13:20.123Z\", \"values\": ["
+            "{\"name\": \"IIN1\", \"type\": \"u8\", \"value\": 144}, "
+            "{\"name\": \"TARGET_ADDRESS\", \"type\": \"u16\", \"value\": 10}, "
+            "{\"name\": \"DI0\", \"type\": \"u32\", \"value\": 1}, "
+            "{\"name\": \"AI0\", \"type\": \"i32\", \"value\": -300}, "
+            "{\"name\": \"SOURCE_ADDRESS\", \"type\": \"i64\", \"value\": 1}, "
+            "{\"name\": \"AI1\", \"type\": \"f64\", \"value\": 1.5}, "
+            "{\"name\": \"AI1_ONLINE\", \"type\": \"bool\", \"value\": true}, "
+            "{\"name\": \"AI1_TIME\", \"type\": \"datetime\", \"value\": \"1970-01-01T12:00:00.000\"}, "
+            "{\"name\": \"MEMORY\", \"type\": \"string\", \"value\": \"1E01, \\\"x\\\"\"}]}\n");
+  const std::string csv = FormatCsv(p);
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "2,2023-11-14T22:13:20.123Z,IIN1,u8,144");
+  EXPECT_NE(csv.find("MEMORY,string,\"1E01, \"\"x\"\"\"\n"), std::string::npos);
+  const std::string table = FormatTable(p, 4);
+  EXPECT_EQ(table.substr(0, table.find('\n')), "packet 4  data source 2  received 2023-11-14T22:13:20.123Z");
+  EXPECT_NE(table.find("\n  AI0             i32       -300\n"), std::string::npos) << table;
+}
+
+TEST(PlughostPacket, RawFramesAreEscapedForMachinesAndHexForPeople) {
+  TPacket p;
+  p.Values = {ValueFromVariant("DATA_PACKET", TValue::Text(std::string("\x05\x64\x0A", 3)).Raw())};
+  EXPECT_NE(FormatJsonLine(p).find("\"\\u0005d\\u000a\""), std::string::npos);
+  EXPECT_NE(FormatTable(p, 1).find("05 64 0A"), std::string::npos);
+}
+
+TEST(PlughostReplay, HexDumpsGiveOneDeliveryPerLine) {
+  TReplay replay;
+  std::string error;
+  ASSERT_TRUE(ParseHexDump("05 64 0a\n\n# note\n0564:ff, 00 # tail\n", "d.hex", replay, error)) << error;
+  ASSERT_EQ(replay.Deliveries.size(), 2u);
+  EXPECT_EQ(replay.Deliveries[0].Octets, (std::vector<uint8_t>{0x05, 0x64, 0x0A}));
+  EXPECT_EQ(replay.Deliveries[1].Octets, (std::vector<uint8_t>{0x05, 0x64, 0xFF, 0x00}));
+  EXPECT_FALSE(ParseHexDump("05 64\n0x5\n", "d.hex", replay, error));
+  EXPECT_EQ(error, "d.hex:2: 'x' at column 2 is not a hex digit");
+  EXPECT_FALSE(ParseHexDump("056\n", "d.hex", replay, error));
+  EXPECT_EQ(error, "d.hex:1: odd number of hex digits");
+}
+
+TEST(PlughostReplay, TheOutstationSideIsKnownByTheDirectionBit) {
+  bool known = false;
+  EXPECT_TRUE(FromOutstation({0x00, 0x05, 0x64, 0x0A, 0x44}, known));
+  EXPECT_TRUE(known);
+  EXPECT_FALSE(FromOutstation({0x05, 0x64, 0x0B, 0xC4}, known));
+  EXPECT_TRUE(known);
+  FromOutstation({0x01, 0x02}, known);
+  EXPECT_FALSE(known);
+}
+
+TEST(PlughostLog, SplitsTheFetchedTextIntoKindsAndLines) {
+  const auto lines = SplitLog(std::string("\x01" "DNP3. a\r\n\x02" "b x2\r\n\x83" "c\r\n"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].Kind, ZYM_LOG_ERROR);
+  EXPECT_EQ(lines[0].Text, "DNP3. a");
+  EXPECT_EQ(lines[1].Kind, ZYM_LOG_WARNING);
+  EXPECT_EQ(lines[2].Kind, ZYM_LOG_INFO);
+  EXPECT_EQ(lines[2].Text, "c");
+}
+
+}  // namespace
+}  // namespace plughost
