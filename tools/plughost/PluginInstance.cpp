@@ -79,6 +79,19 @@ int32_t TPluginInstance::Command(const char* command, const std::vector<std::pai
   return lib_.Execute(&rec);
 }
 
+std::string TPluginInstance::ModuleParameter(const char* name) {
+  TPluginCallRec rec{};
+  THostList list;
+  TListRef ref;
+  Prepare(rec, ref, list);
+  list.Set(ZYM_PARAM_COMMAND, TValue::Text(ZYM_CMD_GET_MODULE_PARAMETER));
+  list.Set(ZYM_PARAM_PARAM, TValue::Text(name));
+  list.Set(ZYM_PARAM_RESULT, TValue());
+  lib_.Execute(&rec);
+  const TItem* result = list.Find(ZYM_PARAM_RESULT);
+  return result && result->Value.Raw().vt == ZYM_VT_BSTR ? BstrToUtf8(result->Value.Raw().u.bstrVal) : std::string();
+}
+
 int32_t TPluginInstance::ProcessData(uint32_t dataSourceId, const uint8_t* data, size_t size,
                                      std::vector<TPacket>& packets) {
   TPluginCallRec rec{};

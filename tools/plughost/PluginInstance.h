@@ -49,6 +49,8 @@ class TPluginInstance {
   // Runs a command; params are added to COMMAND. Returns the export's result.
   int32_t Command(const char* command, const std::vector<std::pair<std::string, TValue>>& params,
                   uint8_t callTypes = 0);
+  // GET-MODULE-PARAMETER as text (empty when absent or not text).
+  std::string ModuleParameter(const char* name);
   // Hands the octets of one delivery to the plug-in; the packets it decoded
   // are appended to packets. Returns the export's result.
   int32_t ProcessData(uint32_t dataSourceId, const uint8_t* data, size_t size, std::vector<TPacket>& packets);

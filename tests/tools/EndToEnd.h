@@ -1,0 +1,53 @@
+#pragma once
+// What the end-to-end tests share: the built programs, request lists written
+// for a test, the packets plughost prints, and the check that the library
+// carries the DNP3 module.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Processes.h"
+
+namespace e2e {
+
+struct TValueOut {
+  std::string Name, Type, Value;  // Value as printed; strings without quotes
+};
+
+struct TPacketOut {
+  std::vector<TValueOut> Values;
+  std::string Received;
+  // The first value of that name, or "<none>".
+  std::string operator[](const std::string& name) const;
+  size_t CountOf(const std::string& prefix) const;  // values whose name starts so
+};
+
+// The packets of plughost's JSON Lines output.
+std::vector<TPacketOut> ParsePackets(const std::string& jsonl);
+
+// A request element from its keys ("Enabled", "Address", "Memory", ...).
+std::string Request(const std::map<std::string, std::string>& keys);
+// A request list file holding these request elements.
+std::string RequestFile(const std::string& name, const std::vector<std::string>& requests);
+
+std::filesystem::path TempFolder();
+
+// An empty text when the library's module is the DNP3 module; otherwise why not.
+std::string ModuleMissing();
+
+TRun Plughost(const std::vector<std::string>& args, int limitSeconds = 60);
+
+// The simulator on a free loopback port.
+class TSimulator {
+ public:
+  explicit TSimulator(std::vector<std::string> args = {});
+  std::string Endpoint() const;  // "127.0.0.1:PORT"
+  std::string Stop() { return process_.Stop(); }
+  const std::string& FirstLine() const { return process_.FirstLine(); }
+
+ private:
+  TBackground process_;
+};
+
+}  // namespace e2e

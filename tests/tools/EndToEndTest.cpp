@@ -1,0 +1,266 @@
+// plughost and the plug-in against the simulated outstation over real
+// loopback TCP and a pseudo-terminal: every read mode, once and polled
+// requests, reconnects, events with their confirmations, long responses and
+// every injected fault; and plughost's answers to bad input.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <fstream>
+#include <set>
+
+#include "EndToEnd.h"
+
+namespace e2e {
+namespace {
+
+#define REQUIRE_MODULE()                                  \
+  do {                                                    \
+    if (!ModuleMissing().empty()) GTEST_SKIP() << ModuleMissing(); \
+  } while (0)
+
+// A loopback port with nothing listening on it.
+std::string ClosedEndpoint() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+}
+
+std::string WriteText(const std::string& name, const std::string& text) {
+  const auto path = TempFolder() / name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path.string();
+}
+
+std::string Once(const std::string& memory, std::map<std::string, std::string> more = {}) {
+  more["Enabled"] = "1";
+  more["Address"] = "10";
+  more["Memory"] = memory;
+  more.emplace("Timeout", "3000");
+  return Request(more);
+}
+
+std::string Polled(const std::string& memory, const std::string& intervalMs, std::map<std::string, std::string> more = {}) {
+  more["MethodPoll"] = "1";
+  more["PollInterval"] = intervalMs;
+  return Once(memory, more);
+}
+
+TEST(PlughostBadInput, SaysWhatAndWhereAndExitsWithTheDocumentedCode) {
+  const std::string good = RequestFile("good.xml", {Once("3C01")});
+  const std::string malformed = WriteText("malformed.xml", "<MODBUSRTUQUERY>\n<Request>\n</MODBUSRTUQUERY>\n");
+  const std::string badHex = WriteText("bad.hex", "05 64 05\nzz\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit;
+    std::string mentions;
+  };
+  const Case cases[] = {
+      {"unknown flag", {"--tcp", "127.0.0.1:1", "--config", good, "--speed", "3"}, 2, "unknown flag '--speed'"},
+      {"malformed flag value", {"--tcp", "127.0.0.1:x", "--config", good}, 2, "--tcp 127.0.0.1:x"},
+      {"missing configuration", {"--tcp", "127.0.0.1:1", "--config", "/nonexistent/r.xml"}, 2, "/nonexistent/r.xml"},
+      {"malformed configuration", {"--tcp", "127.0.0.1:1", "--config", malformed}, 2, malformed + ":3: not well-formed"},
+      {"refusing port", {"--tcp", ClosedEndpoint(), "--config", good}, 1, "Connection refused"},
+      {"missing serial device", {"--serial", "/dev/nonexistent-tty", "--config", good}, 1, "/dev/nonexistent-tty"},
+      {"plug-in that does not load", {"--plugin", "/nonexistent/dnp3.so", "--tcp", "127.0.0.1:1", "--config", good}, 1,
+       "cannot load the plug-in /nonexistent/dnp3.so"},
+      {"missing replay file", {"--replay", "/nonexistent/c.pcap", "--config", good}, 1, "/nonexistent/c.pcap"},
+      {"malformed hex dump", {"--replay", badHex, "--config", good, "--fast"}, 1, badHex + ":2: 'z' at column 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRun run = Plughost(c.args, 30);
+    EXPECT_EQ(run.Exit, c.exit) << run.Err;
+    EXPECT_NE(run.Err.find(c.mentions), std::string::npos) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << "one line: " << run.Err;
+    EXPECT_TRUE(run.Out.empty()) << run.Out;
+  }
+  const TRun help = Plughost({"--help"});
+  EXPECT_EQ(help.Exit, 0);
+  for (const char* flag : {"--plugin", "--tcp", "--serial", "--replay", "--fast", "--config", "--own-address",
+                           "--min-interval", "--duration", "--count", "--format", "--log-level"})
+    EXPECT_NE(help.Out.find(flag), std::string::npos) << flag;
+}
+
+// ---- with the DNP3 module ------------------------------------------------------
+
+struct TReadCase {
+  const char* name;
+  std::string request;
+  std::map<std::string, std::string> expect;  // name -> printed value
+};
+
+TEST(EndToEnd, EveryReadModeOverTcp) {
+  REQUIRE_MODULE();
+  // The simulator's default database: DIi = (i % 3 == 0), DOi = i % 2,
+  // CNTi = 1000 + i, frozen 2000 + i, AIi = 100 i - 300, AOi = 10 i.
+  const TReadCase cases[] = {
+      {"1.1 all", Once("0101"), {{"DI0", "1"}, {"DI1", "0"}, {"DI15", "1"}, {"MEMORY", "0101"}}},
+      {"1.2 start/stop", Once("0102", {{"Addr2", "1"}, {"Start", "2"}, {"End", "3"}}),
+       {{"DI2", "0"}, {"DI3", "1"}, {"DI3_STATE", "1"}, {"DI3_ONLINE", "true"}, {"MEMORY_ADDRESS", "2"}}},
+      {"10.1 all", Once("0A01"), {{"DO0", "0"}, {"DO1", "1"}}},
+      {"10.2 virtual range", Once("0A02", {{"Addr3", "1"}, {"Start", "0"}, {"End", "1"}}), {{"DO0", "0"}, {"DO1", "1"}}},
+      {"20.1 quantity", Once("1401", {{"Addr4", "1"}, {"Start", "2"}}), {{"CNT0", "1000"}, {"CNT1", "1001"}}},
+      {"20.2 all", Once("1402"), {{"CNT7", "1007"}, {"CNT7_STATE", "1"}}},
+      {"21.1 index list", Once("1501", {{"Addr5", "1"}, {"Start", "1, 3"}}), {{"CNT1", "2001"}, {"CNT3", "2003"}}},
+      {"30.1 start/stop, named", Once("1E01", {{"Addr2", "1"}, {"Start", "0"}, {"End", "2"}, {"Names", "FLOW, PRESSURE"}}),
+       {{"FLOW", "-300"}, {"PRESSURE", "-200"}, {"AI2", "-100"}, {"TARGET_ADDRESS", "10"}, {"SOURCE_ADDRESS", "1"}}},
+      {"30.2 all", Once("1E02"), {{"AI5", "200"}, {"AI15", "1200"}}},
+      {"30.5 float", Once("1E05", {{"Addr2", "1"}, {"Start", "4"}, {"End", "4"}}), {{"AI4", "100"}}},
+      {"31.1 frozen analog", Once("1F01", {{"Addr2", "1"}, {"Start", "6"}, {"End", "6"}}), {{"AI6", "300"}}},
+      {"40.1 all", Once("2801"), {{"AO3", "30"}}},
+      {"40.2 index list", Once("2802", {{"Addr5", "1"}, {"Start", "2"}}), {{"AO2", "20"}}},
+      {"class 0", Once("3C01"), {{"DI0", "1"}, {"DO1", "1"}, {"CNT2", "1002"}, {"AI15", "1200"}, {"AO3", "30"}}},
+  };
+  for (const TReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSimulator sim;
+    const std::string config = RequestFile("mode.xml", {c.request});
+    const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--count", "1", "--duration", "20"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const auto packets = ParsePackets(run.Out);
+    ASSERT_EQ(packets.size(), 1u) << run.Out << run.Err;
+    for (const auto& [name, value] : c.expect) EXPECT_EQ(packets[0][name], value) << name;
+    EXPECT_EQ(run.Err.find("error:"), std::string::npos) << run.Err;
+  }
+}
+
+TEST(EndToEnd, PolledRequestsRepeatNoSoonerThanTheMinimalInterval) {
+  REQUIRE_MODULE();
+  TSimulator sim;
+  const std::string config = RequestFile("polled.xml", {Polled("1E01", "10", {{"Addr2", "1"}, {"Start", "0"}, {"End", "1"}})});
+  const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--count", "4", "--min-interval", "150"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const auto packets = ParsePackets(run.Out);
+  ASSERT_EQ(packets.size(), 4u);
+  // The received stamps are milliseconds of one minute at most apart.
+  auto ms = [](const std::string& iso) { return std::stoi(iso.substr(17, 2)) * 1000 + std::stoi(iso.substr(20, 3)); };
+  for (size_t i = 1; i < packets.size(); ++i) {
+    const int gap = (ms(packets[i].Received) - ms(packets[i - 1].Received) + 60000) % 60000;
+    EXPECT_GE(gap, 150) << "packet " << i;
+  }
+}
+
+TEST(EndToEnd, OnceRequestsGoAgainAfterTheConnectionIsBack) {
+  REQUIRE_MODULE();
+  TSimulator sim({"--close-after", "1", "--verbose"});
+  const std::string config = RequestFile("once.xml", {Once("1E01", {{"Addr2", "1"}, {"Start", "0"}, {"End", "0"}})});
+  const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--count", "2", "--duration", "20"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(ParsePackets(run.Out).size(), 2u) << run.Err;
+  EXPECT_NE(run.Err.find("open again"), std::string::npos) << run.Err;
+  const std::string simLog = sim.Stop();
+  EXPECT_NE(simLog.find("read 2 "), std::string::npos) << simLog;
+}
+
+TEST(EndToEnd, EachEventIsReportedOnceBecauseItIsConfirmed) {
+  REQUIRE_MODULE();
+  TSimulator sim({"--change-every", "1", "--verbose"});
+  const std::string config = RequestFile("events.xml", {Polled("3C02", "30")});
+  const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--count", "5", "--duration", "20"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  std::set<std::string> seen;
+  size_t events = 0;
+  for (const TPacketOut& p : ParsePackets(run.Out))
+    for (const TValueOut& v : p.Values)
+      if (v.Name.size() > 5 && v.Name.substr(v.Name.size() - 5) == "_TIME") {
+        ++events;
+        const std::string base = v.Name.substr(0, v.Name.size() - 5);
+        EXPECT_TRUE(seen.insert(base + "@" + v.Value + "=" + p[base]).second) << "reported twice: " << base << " " << v.Value;
+      }
+  EXPECT_GE(events, 4u);
+  const std::string simLog = sim.Stop();
+  EXPECT_NE(simLog.find("confirm seq"), std::string::npos) << simLog;
+}
+
+TEST(EndToEnd, AResponseOfSeveralFramesIsOnePacket) {
+  REQUIRE_MODULE();
+  const std::string points = WriteText("many.txt", "ai 0-99 42\n");
+  TSimulator sim({"--points", points});
+  const std::string config = RequestFile("long.xml", {Once("1E01")});
+  const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--count", "1", "--duration", "20"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const auto packets = ParsePackets(run.Out);
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(packets[0]["AI0"], "42");
+  EXPECT_EQ(packets[0]["AI99"], "42");
+  EXPECT_EQ(packets[0].CountOf("AI") - packets[0].CountOf("AI0_") * 100, 100u * 8u) << "value, state and six flags";
+}
+
+TEST(EndToEnd, FaultsLoseNoGoodFrameAndAreLogged) {
+  REQUIRE_MODULE();
+  struct Case {
+    std::string fault;
+    std::vector<std::string> more;  // simulator arguments
+    std::string logged;             // on stderr, empty: nothing needed
+  };
+  const std::string many = WriteText("faults.txt", "ai 0-99 7\n");
+  const Case cases[] = {
+      {"bad-header-crc@2", {}, ""},
+      {"bad-block-crc@2", {}, "Invalid CRC"},
+      {"split:40@*", {}, ""},
+      {"merge@*", {"--points", many}, ""},
+      {"garbage:9@*", {}, ""},
+      {"garbage:9@*", {"--points", many}, ""},
+      {"silence@2", {}, ""},
+      {"delay:300@2", {}, ""},
+      {"iin2:0x02@2", {}, "Object unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    std::vector<std::string> args = {"--fault", c.fault};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    TSimulator sim(args);
+    const std::string config = RequestFile("fault.xml", {Polled("1E01", "20", {{"Timeout", "500"}})});
+    const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--count", "3", "--duration", "30"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const auto packets = ParsePackets(run.Out);
+    ASSERT_EQ(packets.size(), 3u) << run.Err;
+    for (const TPacketOut& p : packets) EXPECT_NE(p["AI0"], "<none>");
+    if (!c.logged.empty()) EXPECT_NE(run.Err.find(c.logged), std::string::npos) << run.Err;
+  }
+}
+
+TEST(EndToEnd, SerialPortOverAPseudoTerminal) {
+  REQUIRE_MODULE();
+  TBackground sim({SIMULATOR_PATH, "--pty"});
+  const std::string prefix = "serial on ";
+  ASSERT_EQ(sim.FirstLine().rfind(prefix, 0), 0u) << sim.FirstLine();
+  const std::string device = sim.FirstLine().substr(prefix.size());
+  const std::string config = RequestFile("serial.xml", {Once("1E01", {{"Addr2", "1"}, {"Start", "1"}, {"End", "2"}})});
+  const TRun run = Plughost({"--serial", device + ":19200:8N1", "--config", config, "--count", "1", "--duration", "20"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const auto packets = ParsePackets(run.Out);
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(packets[0]["AI1"], "-200");
+  EXPECT_EQ(packets[0]["AI2"], "-100");
+}
+
+TEST(EndToEnd, OutputFormatsCarryTheSameValues) {
+  REQUIRE_MODULE();
+  const std::string config = RequestFile("formats.xml", {Once("1E01", {{"Addr2", "1"}, {"Start", "3"}, {"End", "3"}})});
+  TSimulator csvSim;
+  const TRun csv = Plughost({"--tcp", csvSim.Endpoint(), "--config", config, "--count", "1", "--format", "csv"});
+  ASSERT_EQ(csv.Exit, 0) << csv.Err;
+  EXPECT_EQ(csv.Out.rfind("data_source,received,name,type,value\n", 0), 0u);
+  EXPECT_NE(csv.Out.find(",AI3,"), std::string::npos) << csv.Out;
+  TSimulator tableSim;
+  const TRun table = Plughost({"--tcp", tableSim.Endpoint(), "--config", config, "--count", "1", "--format", "table"});
+  ASSERT_EQ(table.Exit, 0) << table.Err;
+  EXPECT_EQ(table.Out.rfind("packet 1  data source 1", 0), 0u) << table.Out;
+  EXPECT_NE(table.Out.find("  AI3 "), std::string::npos) << table.Out;
+}
+
+}  // namespace
+}  // namespace e2e

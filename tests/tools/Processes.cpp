@@ -1,0 +1,112 @@
+#include "Processes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace e2e {
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& argv, int& out, int& err) {
+  int o[2], e[2];
+  if (pipe2(o, O_CLOEXEC) != 0 || pipe2(e, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(o[1], 1);
+    dup2(e[1], 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(o[1]);
+  close(e[1]);
+  out = o[0];
+  err = e[0];
+  return pid;
+}
+
+// Reads both pipes until both end or the deadline passes.
+bool Drain(int out, int err, std::string& outText, std::string& errText,
+           std::chrono::steady_clock::time_point deadline) {
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  std::string* texts[2] = {&outText, &errText};
+  int open = 2;
+  char buffer[8192];
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      for (pollfd& f : fds)
+        if (f.fd >= 0) close(f.fd);
+      return false;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !fds[i].revents) continue;
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TRun Run(const std::vector<std::string>& argv, int limitSeconds) {
+  TRun run;
+  int out, err;
+  const pid_t pid = Spawn(argv, out, err);
+  if (pid < 0) return run;
+  const bool ended = Drain(out, err, run.Out, run.Err, std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds));
+  if (!ended) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (ended && WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
+  if (!ended) {
+    run.Err += "\n[killed after " + std::to_string(limitSeconds) + " s]";
+  }
+  return run;
+}
+
+TBackground::TBackground(const std::vector<std::string>& argv) {
+  pid_ = Spawn(argv, out_, err_);
+  if (pid_ < 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  char c;
+  pollfd fd{out_, POLLIN, 0};
+  while (std::chrono::steady_clock::now() < deadline && poll(&fd, 1, 100) >= 0) {
+    if (!fd.revents) continue;
+    if (read(out_, &c, 1) != 1 || c == '\n') break;
+    firstLine_ += c;
+  }
+}
+
+std::string TBackground::Stop() {
+  if (pid_ < 0) return {};
+  kill(pid_, SIGTERM);
+  std::string out, err;
+  Drain(out_, err_, out, err, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+  return err;
+}
+
+TBackground::~TBackground() { Stop(); }
+
+}  // namespace e2e

@@ -1,0 +1,35 @@
+#pragma once
+// Child processes for the end-to-end tests: run a program to its end with
+// its output captured, or keep one running in the background.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct TRun {
+  int Exit = -1;  // exit code; -1 when it had to be killed
+  std::string Out, Err;
+};
+
+// Runs a program with arguments; kills it after limitSeconds (a safety net
+// against a hang, which then fails the test).
+TRun Run(const std::vector<std::string>& argv, int limitSeconds = 60);
+
+// A program that runs until Stop(); its first stdout line is read at start.
+class TBackground {
+ public:
+  explicit TBackground(const std::vector<std::string>& argv);
+  ~TBackground();
+  const std::string& FirstLine() const { return firstLine_; }
+  // Ends the program (SIGTERM) and returns its stderr.
+  std::string Stop();
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1, err_ = -1;
+  std::string firstLine_;
+};
+
+}  // namespace e2e
