@@ -15,12 +15,6 @@ std::string TPacketOut::operator[](const std::string& name) const {
   return "<none>";
 }
 
-size_t TPacketOut::CountOf(const std::string& prefix) const {
-  size_t n = 0;
-  for (const TValueOut& v : Values) n += v.Name.rfind(prefix, 0) == 0;
-  return n;
-}
-
 std::vector<TPacketOut> ParsePackets(const std::string& jsonl) {
   static const std::regex value(R"re(\{"name": "([^"]*)", "type": "([a-z0-9]+)", "value": ("(?:[^"\\]|\\.)*"|[^}]*)\})re");
   static const std::regex received(R"re("received": "([^"]*)")re");

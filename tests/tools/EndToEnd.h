@@ -20,7 +20,6 @@ struct TPacketOut {
   std::string Received;
   // The first value of that name, or "<none>".
   std::string operator[](const std::string& name) const;
-  size_t CountOf(const std::string& prefix) const;  // values whose name starts so
 };
 
 // The packets of plughost's JSON Lines output.

@@ -295,9 +295,9 @@ void THost::Deliver(uint32_t dataSourceId, const uint8_t* data, size_t size) {
   std::lock_guard<std::mutex> guard(outputLock_);
   for (const TPacket& packet : packets) {
     if (options_.Count && printed_ >= *options_.Count) break;
-    if (printed_ == 0 && options_.Format == TFormat::Csv) std::fputs(CsvHeader().c_str(), stdout);
-    ++printed_;
-    std::fputs(FormatPacket(options_.Format, packet, printed_).c_str(), stdout);
+    std::string text = printed_ == 0 && options_.Format == TFormat::Csv ? CsvHeader() : std::string();
+    text += FormatPacket(options_.Format, packet, ++printed_);
+    std::fwrite(text.data(), 1, text.size(), stdout);
   }
   std::fflush(stdout);
   if (options_.Count && printed_ >= *options_.Count && !stopPosted_) {

@@ -159,7 +159,7 @@ std::string FormatCsv(const TPacket& p) {
   std::string out;
   const std::string head = std::to_string(p.DataSource) + "," + IsoTime(p.Received) + ",";
   for (const TPacketValue& v : p.Values)
-    out += head + CsvField(v.Name) + "," + TypeName(v.Type) + "," + CsvField(ValueText(v)) + "\n";
+    out += head + CsvField(v.Name) + "," + TypeName(v.Type) + "," + CsvField(Readable(ValueText(v))) + "\n";
   return out;
 }
 

@@ -42,6 +42,8 @@ std::string FormatCsv(const TPacket& p);
 std::string FormatTable(const TPacket& p, uint64_t number);
 
 // The printed form of a packet in the chosen format (each line ends in \n).
+// Text with control characters (a raw frame) is written as hex octets in
+// the csv and table forms and escaped in JSON.
 std::string FormatPacket(TFormat format, const TPacket& p, uint64_t number);
 
 }  // namespace plughost
