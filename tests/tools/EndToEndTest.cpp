@@ -195,10 +195,10 @@ TEST(EndToEnd, AResponseOfSeveralFramesIsOnePacket) {
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(packets[0]["AI0"], "42");
   EXPECT_EQ(packets[0]["AI99"], "42");
-  size_t points = 0;
+  size_t analogs = 0;
   for (const TValueOut& v : packets[0].Values)
-    points += v.Name.rfind("AI", 0) == 0 && v.Name.find('_') == std::string::npos;
-  EXPECT_EQ(points, 100u);
+    analogs += v.Name.rfind("AI", 0) == 0 && v.Name.find('_') == std::string::npos;
+  EXPECT_EQ(analogs, 100u);
 }
 
 TEST(EndToEnd, FaultsLoseNoGoodFrameAndAreLogged) {
@@ -231,7 +231,9 @@ TEST(EndToEnd, FaultsLoseNoGoodFrameAndAreLogged) {
     const auto packets = ParsePackets(run.Out);
     ASSERT_EQ(packets.size(), 3u) << run.Err;
     for (const TPacketOut& p : packets) EXPECT_NE(p["AI0"], "<none>");
-    if (!c.logged.empty()) EXPECT_NE(run.Err.find(c.logged), std::string::npos) << run.Err;
+    if (!c.logged.empty()) {
+      EXPECT_NE(run.Err.find(c.logged), std::string::npos) << run.Err;
+    }
   }
 }
 
