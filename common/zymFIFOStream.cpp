@@ -29,13 +29,15 @@ int32_t TFIFOStream::FreeSpace() {
   return FCapacity - FDataSize;
 }
 
+// Write and Drop take the lock once and work on the fields directly: the
+// operations behave as if Write called FreeSpace and Drop under its lock.
 void TFIFOStream::Write(const void* data, int32_t count) {
   if (count <= 0) return;
   WriteGuard guard(Lock());
-  const int32_t free = FreeSpace();
+  const int32_t free = FCapacity - FDataSize;
   if (free < count) {
     if (!FAutoDrop) throw EFIFOStream("Buffer over-run.");
-    Drop(std::max(count - free, FDropSize));
+    DropFront(std::max(count - free, FDropSize));
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (count > FCapacity) {  // everything older is gone already; keep the newest part
@@ -49,6 +51,10 @@ void TFIFOStream::Write(const void* data, int32_t count) {
 void TFIFOStream::Drop(int32_t count) {
   if (!FAutoDrop) return;
   WriteGuard guard(Lock());
+  DropFront(count);
+}
+
+void TFIFOStream::DropFront(int32_t count) {
   count = std::min(count, FDataSize);
   if (count <= 0) return;
   FDataSize -= count;

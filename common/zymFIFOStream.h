@@ -40,6 +40,9 @@ class TFIFOStream : public TThreadObjectOf<uint8_t> {
   const uint8_t* LockReadData() { return LockRead(); }
 
  private:
+  // Removes up to count bytes from the front; the exclusive lock is held.
+  void DropFront(int32_t count);
+
   const int32_t FCapacity;
   const int32_t FDropSize;
   const bool FAutoDrop;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include <xxhash.h>
 
@@ -34,18 +35,21 @@ void TzymCustomHashListBase::Clear() {
   count_.store(0, std::memory_order_relaxed);
 }
 
-void TzymCustomHashListBase::Insert(TKey* key, TValue* value) {
+TzymCustomHashListBase::TValue* TzymCustomHashListBase::Insert(TKey* key, TValue* value) {
   auto entry = std::make_unique<TLinkedItem>();
   entry->Key = key;
   entry->Value = value;
   if (!root_) root_ = std::make_unique<TTreeItem>(0);
   const uint32_t hash = KeyHash(*key);
-  if (InsertAt(*root_, std::move(entry), hash)) count_.fetch_add(1, std::memory_order_relaxed);
+  TValue* replaced = nullptr;
+  if (InsertAt(*root_, std::move(entry), hash, replaced)) count_.fetch_add(1, std::memory_order_relaxed);
+  return replaced;
 }
 
-bool TzymCustomHashListBase::InsertAt(TTreeItem& node, std::unique_ptr<TLinkedItem> entry, uint32_t hash) {
+bool TzymCustomHashListBase::InsertAt(TTreeItem& node, std::unique_ptr<TLinkedItem> entry, uint32_t hash,
+                                      TValue*& replaced) {
   TSlot& slot = node.Slots[hash & 0xFF];
-  if (slot.Child) return InsertAt(*slot.Child, std::move(entry), NextLevel(hash));
+  if (slot.Child) return InsertAt(*slot.Child, std::move(entry), NextLevel(hash), replaced);
   if (!slot.Bucket) {
     slot.Bucket = std::move(entry);
     ++node.Filled;
@@ -53,14 +57,15 @@ bool TzymCustomHashListBase::InsertAt(TTreeItem& node, std::unique_ptr<TLinkedIt
   }
   for (TLinkedItem* e = slot.Bucket.get(); e != nullptr; e = e->Next.get()) {
     if (KeysEqual(*e->Key, *entry->Key)) {
-      std::swap(e->Value, entry->Value);
-      FreeEntry(entry->Key, entry->Value);
+      replaced = std::exchange(e->Value, entry->Value);
+      TValue* taken = nullptr;  // now the entry's
+      FreeEntry(entry->Key, taken);
       return false;
     }
   }
   if (NeedsSplit(*slot.Bucket, KeyHash(*entry->Key))) {
     Split(node, slot);
-    return InsertAt(*slot.Child, std::move(entry), NextLevel(hash));
+    return InsertAt(*slot.Child, std::move(entry), NextLevel(hash), replaced);
   }
   entry->Next = std::move(slot.Bucket);
   slot.Bucket = std::move(entry);
@@ -86,7 +91,8 @@ void TzymCustomHashListBase::Split(TTreeItem& node, TSlot& slot) {
   while (chain) {
     std::unique_ptr<TLinkedItem> next = std::move(chain->Next);
     const uint32_t hash = std::rotr(KeyHash(*chain->Key), shift);
-    InsertAt(*child, std::move(chain), hash);
+    TValue* none = nullptr;  // the keys of one chain differ, so nothing is replaced
+    InsertAt(*child, std::move(chain), hash, none);
     chain = std::move(next);
   }
   slot.Child = std::move(child);
@@ -186,9 +192,9 @@ void TzymCustomHashListBaseObjects::FreeEntry(TKey*& key, TValue*& value) {
   value = nullptr;
 }
 
-void TzymCustomHashListBaseObjects::Put(std::unique_ptr<TKey> key, TValue* value) {
+TzymCustomHashListBase::TValue* TzymCustomHashListBaseObjects::Put(std::unique_ptr<TKey> key, TValue* value) {
   if (!key->Valid) throw EzymBadKeyError("Bad key value");
-  Insert(key.release(), value);
+  return Insert(key.release(), value);
 }
 
 bool TzymCustomHashListBaseObjects::Remove(const TKey& key, TValue*& value) {
@@ -209,9 +215,27 @@ std::unique_ptr<TzymStringKeyItem> TzymStringHashListBase::MakeKey(std::string_v
   return key;
 }
 
+// The same stored text and hash as MakeKey gives, without owning the text.
+TzymStringHashListBase::TLookupKey::TLookupKey(const TzymStringHashListBase& list, std::string_view text) {
+  key_.Valid = true;
+  if (text.empty()) return;  // hash 0
+  if (!list.CaseSensitive) {
+    char* lower = buffer_;
+    if (text.size() > sizeof buffer_) {
+      longText_.resize(text.size());
+      lower = longText_.data();
+    }
+    std::transform(text.begin(), text.end(), lower, AnsiLowerChar);
+    text = std::string_view(lower, text.size());
+  }
+  key_.Ref = text;
+  key_.Hash = list.hash_(text.data(), text.size());
+}
+
 bool TzymStringHashListBase::KeysEqual(const TKey& a, const TKey& b) const {
-  const std::string& x = static_cast<const TzymStringKeyItem&>(a).Text;
-  const std::string& y = static_cast<const TzymStringKeyItem&>(b).Text;
+  if (a.Hash != b.Hash) return false;
+  const std::string_view x = static_cast<const TzymStringKeyItem&>(a).View();
+  const std::string_view y = static_cast<const TzymStringKeyItem&>(b).View();
   if (CaseSensitive) return x == y;
   return std::equal(x.begin(), x.end(), y.begin(), y.end(),
                     [](char p, char q) { return AsciiLower(p) == AsciiLower(q); });
@@ -219,30 +243,39 @@ bool TzymStringHashListBase::KeysEqual(const TKey& a, const TKey& b) const {
 
 // ---- Text to wide text --------------------------------------------------------
 
+const std::u16string* TzymStringWideStringHashList::Find(std::string_view key) const {
+  const TValue* value = TzymStringHashListBase::Find(TLookupKey(*this, key).Key());
+  return value != nullptr ? &static_cast<const TzymWideStringValueItem*>(value)->Text : nullptr;
+}
+
 bool TzymStringWideStringHashList::TryGet(std::string_view key, std::u16string& text) const {
-  text.clear();
-  const TValue* value = Find(*MakeKey(key));
-  if (value == nullptr) return false;
-  text = static_cast<const TzymWideStringValueItem*>(value)->Text;
+  const std::u16string* found = Find(key);
+  if (found == nullptr) {
+    text.clear();
+    return false;
+  }
+  text = *found;
   return true;
 }
 
-std::u16string TzymStringWideStringHashList::Get(std::string_view key) const {
-  std::u16string text;
-  if (!TryGet(key, text) && !SilentMissing) throw EzymNoSuchElementError("Value not found");
-  return text;
+const std::u16string& TzymStringWideStringHashList::Get(std::string_view key) const {
+  static const std::u16string missing;
+  const std::u16string* found = Find(key);
+  if (found != nullptr) return *found;
+  if (!SilentMissing) throw EzymNoSuchElementError("Value not found");
+  return missing;
 }
 
 void TzymStringWideStringHashList::Put(std::string_view key, std::u16string_view text) {
-  Remove(key);
-  TzymStringHashListBase::Put(MakeKey(key), new TzymWideStringValueItem(std::u16string(text)));
+  // An entry under the key keeps its place and gets the new value.
+  delete TzymStringHashListBase::Put(MakeKey(key), new TzymWideStringValueItem(std::u16string(text)));
 }
 
 void TzymStringWideStringHashList::Remove(std::string_view key, std::u16string& text) {
   text.clear();
   TValue* value = nullptr;
-  if (!TzymStringHashListBase::Remove(*MakeKey(key), value)) return;
-  text = static_cast<TzymWideStringValueItem*>(value)->Text;
+  if (!TzymStringHashListBase::Remove(TLookupKey(*this, key).Key(), value)) return;
+  text = std::move(static_cast<TzymWideStringValueItem*>(value)->Text);
   delete value;  // made by Put, so never anyone else's
 }
 

@@ -32,7 +32,16 @@ class TzymCustomHashListKeyItemBase {
 
 class TzymStringKeyItem : public TzymCustomHashListKeyItemBase {
  public:
-  std::string Text;  // the key as stored and compared
+  std::string Text;  // the key as stored
+  // The text that is compared.
+  virtual std::string_view View() const { return Text; }
+};
+
+// A key over text it does not own, for one look-up without copying the text.
+class TzymStringKeyRef final : public TzymStringKeyItem {
+ public:
+  std::string_view Ref;
+  std::string_view View() const override { return Ref; }
 };
 
 class TzymCustomHashListValueItemBase {
@@ -78,9 +87,10 @@ class TzymCustomHashListBase {
   virtual void FreeEntry(TKey*& key, TValue*& value);
   virtual bool KeysEqual(const TKey& a, const TKey& b) const { return &a == &b; }
 
-  // Takes the key and the value; an entry with an equal key gets the value,
-  // and its old value and the new key are freed.
-  void Insert(TKey* key, TValue* value);
+  // Takes the key and the value. An entry with an equal key gets the value
+  // instead, the new key is freed and the old value goes to the caller;
+  // otherwise the result is null.
+  TValue* Insert(TKey* key, TValue* value);
   // The value stored under key, or null.
   TValue* Find(const TKey& key) const;
   // Unlinks the entry of key and frees its key; its value goes to the caller.
@@ -106,7 +116,8 @@ class TzymCustomHashListBase {
     std::array<TSlot, 256> Slots;
   };
 
-  bool InsertAt(TTreeItem& node, std::unique_ptr<TLinkedItem> entry, uint32_t hash);
+  // False when an entry with an equal key took the value; replaced is then its old value.
+  bool InsertAt(TTreeItem& node, std::unique_ptr<TLinkedItem> entry, uint32_t hash, TValue*& replaced);
   bool NeedsSplit(const TLinkedItem& bucket, uint32_t newHash) const;
   void Split(TTreeItem& node, TSlot& slot);
   std::unique_ptr<TLinkedItem> UnlinkAt(TTreeItem& node, const TKey& key, uint32_t hash);
@@ -130,8 +141,9 @@ class TzymCustomHashListBaseObjects : public TzymCustomHashListBase {
  protected:
   void FreeEntry(TKey*& key, TValue*& value) override;
   bool KeysEqual(const TKey& a, const TKey& b) const override { return a.Hash == b.Hash; }
-  // Raise EzymBadKeyError "Bad key value" for a key that is not valid.
-  void Put(std::unique_ptr<TKey> key, TValue* value);
+  // Raise EzymBadKeyError "Bad key value" for a key that is not valid. Put
+  // gives back the value that the key's entry held before, or null.
+  TValue* Put(std::unique_ptr<TKey> key, TValue* value);
   bool Remove(const TKey& key, TValue*& value);
 };
 
@@ -148,8 +160,24 @@ class TzymStringHashListBase : public TzymCustomHashListBaseObjects {
   void SetHashFunction(THashFunction hash) { hash_ = hash; }
 
  protected:
+  // Equal stored hashes first, then equal texts.
   bool KeysEqual(const TKey& a, const TKey& b) const override;
   std::unique_ptr<TzymStringKeyItem> MakeKey(std::string_view text) const;
+
+  // A key for one look-up, built on the caller's stack: no allocation for
+  // keys of ordinary length.
+  class TLookupKey {
+   public:
+    TLookupKey(const TzymStringHashListBase& list, std::string_view text);
+    TLookupKey(const TLookupKey&) = delete;
+    TLookupKey& operator=(const TLookupKey&) = delete;
+    const TKey& Key() const { return key_; }
+
+   private:
+    char buffer_[128];
+    std::string longText_;  // lower-cased keys that do not fit the buffer
+    TzymStringKeyRef key_;
+  };
 
  private:
   static uint32_t XxHash32(const void* data, size_t size);
@@ -162,10 +190,14 @@ class TzymStringWideStringHashList : public TzymStringHashListBase {
   bool TryGet(std::string_view key, std::u16string& text) const;
   // The value, or the empty text for a missing key (EzymNoSuchElementError
   // "Value not found" instead when SilentMissing is false).
-  std::u16string Get(std::string_view key) const;
+  // The text stays valid until the entry is changed or removed.
+  const std::u16string& Get(std::string_view key) const;
   void Put(std::string_view key, std::u16string_view text);
   void Remove(std::string_view key, std::u16string& text);
   void Remove(std::string_view key);
+
+ private:
+  const std::u16string* Find(std::string_view key) const;
 };
 
 }  // namespace zym

@@ -1,17 +1,50 @@
 // The data path appends each block the host hands in and drops what the frame
 // parser consumed; both must stay cheap at the sizes of a DNP3 data source.
+// Each case runs beside a plain alternative: a byte vector moved down with
+// memmove under one mutex.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "common/zymFIFOStream.h"
 
 namespace {
 
+// The plain alternative: the same contract without the reader/writer lock.
+class MemmoveBuffer {
+ public:
+  MemmoveBuffer(int capacity, int dropSize) : storage_(static_cast<size_t>(capacity)), dropSize_(dropSize) {}
+  void Write(const void* data, int count) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int capacity = static_cast<int>(storage_.size());
+    if (capacity - size_ < count) DropLocked(std::max(count - (capacity - size_), dropSize_));
+    std::memcpy(storage_.data() + size_, data, static_cast<size_t>(count));
+    size_ += count;
+  }
+  void Drop(int count) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    DropLocked(count);
+  }
+
+ private:
+  void DropLocked(int count) {
+    count = std::min(count, size_);
+    size_ -= count;
+    std::memmove(storage_.data(), storage_.data() + count, static_cast<size_t>(size_));
+  }
+  std::mutex mutex_;
+  std::vector<uint8_t> storage_;
+  int dropSize_;
+  int size_ = 0;
+};
+
 // Append one block, consume it from the front: the steady state of parsing.
-void AppendThenConsume(benchmark::State& state) {
+template <class Buffer>
+void AppendThenConsume(benchmark::State& state, Buffer& fifo) {
   const int block = static_cast<int>(state.range(0));
-  zym::TFIFOStream fifo(2048, 64, true);
   std::vector<uint8_t> bytes(static_cast<size_t>(block), 0x05);
   std::vector<uint8_t> backlog(1024, 0x64);
   fifo.Write(backlog.data(), 1024);  // the parser keeps up to 1024 unparsed bytes
@@ -21,16 +54,36 @@ void AppendThenConsume(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * block);
 }
-BENCHMARK(AppendThenConsume)->Arg(16)->Arg(292)->Arg(1024);
 
 // Appends into a full buffer, so every append drops the oldest bytes first.
-void AppendIntoFullBuffer(benchmark::State& state) {
+template <class Buffer>
+void AppendIntoFullBuffer(benchmark::State& state, Buffer& fifo) {
   const int block = static_cast<int>(state.range(0));
-  zym::TFIFOStream fifo(2048, 64, true);
   std::vector<uint8_t> bytes(static_cast<size_t>(block), 0x05);
   for (auto _ : state) fifo.Write(bytes.data(), block);
   state.SetBytesProcessed(state.iterations() * block);
 }
-BENCHMARK(AppendIntoFullBuffer)->Arg(16)->Arg(292)->Arg(1024);
+
+void BM_FIFOAppendThenConsume(benchmark::State& state) {
+  zym::TFIFOStream fifo(2048, 64, true);
+  AppendThenConsume(state, fifo);
+}
+void BM_MemmoveAppendThenConsume(benchmark::State& state) {
+  MemmoveBuffer buffer(2048, 64);
+  AppendThenConsume(state, buffer);
+}
+BENCHMARK(BM_FIFOAppendThenConsume)->Arg(16)->Arg(292)->Arg(1024);
+BENCHMARK(BM_MemmoveAppendThenConsume)->Arg(16)->Arg(292)->Arg(1024);
+
+void BM_FIFOAppendIntoFullBuffer(benchmark::State& state) {
+  zym::TFIFOStream fifo(2048, 64, true);
+  AppendIntoFullBuffer(state, fifo);
+}
+void BM_MemmoveAppendIntoFullBuffer(benchmark::State& state) {
+  MemmoveBuffer buffer(2048, 64);
+  AppendIntoFullBuffer(state, buffer);
+}
+BENCHMARK(BM_FIFOAppendIntoFullBuffer)->Arg(16)->Arg(292)->Arg(1024);
+BENCHMARK(BM_MemmoveAppendIntoFullBuffer)->Arg(16)->Arg(292)->Arg(1024);
 
 }  // namespace

@@ -14,6 +14,11 @@ Runtime& State() {
 
 namespace {
 
+// The calling thread's queue, read on every take and dispatch. A plain
+// pointer in the initial TLS block is read without a call into the dynamic
+// loader; the holder below keeps the queue and cleans up at thread end.
+[[gnu::tls_model("initial-exec")]] thread_local ThreadQueue* t_current = nullptr;
+
 // Removes the thread's windows and queue when the thread ends; senders still
 // waiting for it are released with a failure.
 struct QueueHolder {
@@ -23,10 +28,11 @@ struct QueueHolder {
     Runtime& rt = State();
     std::lock_guard<std::mutex> guard(rt.mutex);
     queue->alive = false;
-    std::erase_if(rt.windows, [&](const auto& entry) { return entry.second.owner == queue; });
+    rt.windows.RemoveOwnedBy(queue.get());
     for (auto& sent : queue->sent) FinishSend(*sent, false, 0);
     queue->sent.clear();
     rt.queues.erase(queue->threadId);
+    t_current = nullptr;
   }
 };
 
@@ -34,21 +40,22 @@ thread_local QueueHolder t_queue;
 
 }  // namespace
 
-const std::shared_ptr<ThreadQueue>& CurrentQueue() {
+const std::shared_ptr<ThreadQueue>& CurrentQueueShared() {
   if (!t_queue.queue) {
     auto queue = std::make_shared<ThreadQueue>();
     queue->threadId = zymGetCurrentThreadId();
     State().queues[queue->threadId] = queue;
     t_queue.queue = std::move(queue);
+    t_current = t_queue.queue.get();
   }
   return t_queue.queue;
 }
 
-Window* FindWindow(zymHWND window) {
-  auto& windows = State().windows;
-  auto it = windows.find(window);
-  return it == windows.end() ? nullptr : &it->second;
-}
+ThreadQueue& CurrentQueue() { return t_current != nullptr ? *t_current : *CurrentQueueShared(); }
+
+ThreadQueue* ExistingQueue() { return t_current; }
+
+Window* FindWindow(zymHWND window) { return State().windows.Find(window); }
 
 void FinishSend(SentMessage& sent, bool handled, zymLRESULT result) {
   sent.done = true;

@@ -2,6 +2,7 @@
 // The state behind the window and message functions of the runtime: every
 // window, and one queue per thread that uses messages. One mutex guards all
 // of it; window procedures always run with that mutex released.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -10,16 +11,22 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/runtime/WindowTable.h"
 #include "zymplatform.h"
 
 namespace zymrt {
 
 struct ThreadQueue;
 
-struct Window {
-  zymWndProc proc;
-  void* userData;
-  std::shared_ptr<ThreadQueue> owner;
+
+// The window last dispatched on a thread, so that the next message for it is
+// dispatched without the runtime's mutex. Valid while no window of the thread
+// has been destroyed since (see ThreadQueue::windowsGone).
+struct DispatchCache {
+  zymHWND window = 0;
+  zymWndProc proc = nullptr;
+  void* userData = nullptr;
+  uint64_t windowsGone = 0;
 };
 
 struct Timer {
@@ -49,13 +56,16 @@ struct ThreadQueue {
   std::vector<Timer> timers;
   bool quitPending = false;
   int quitCode = 0;
+  // Goes up whenever a window of this thread is destroyed, from any thread.
+  std::atomic<uint64_t> windowsGone{0};
+  // Read and written by the owner thread only.
+  DispatchCache dispatched;
 };
 
 struct Runtime {
   std::mutex mutex;
-  std::unordered_map<zymHWND, Window> windows;
+  WindowTable windows;
   std::unordered_map<uint32_t, std::shared_ptr<ThreadQueue>> queues;
-  zymHWND lastHandle = 0;
 };
 
 // All functions below expect State().mutex to be held through `lock`.
@@ -65,7 +75,11 @@ struct Runtime {
 Runtime& State();
 // The calling thread's queue, created on first use and removed (with the
 // thread's windows) when the thread ends.
-const std::shared_ptr<ThreadQueue>& CurrentQueue();
+ThreadQueue& CurrentQueue();
+// The same, shared with those that keep it (windows, waiting senders).
+const std::shared_ptr<ThreadQueue>& CurrentQueueShared();
+// The calling thread's queue if it has one; needs no lock.
+ThreadQueue* ExistingQueue();
 Window* FindWindow(zymHWND window);
 
 // Marks a sent message finished and wakes its sender.

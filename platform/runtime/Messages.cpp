@@ -10,7 +10,7 @@ namespace {
 // Sent messages first, then posted ones in order, then the quit message, then
 // a due timer: the order in which a thread's queue hands out its messages.
 bool TakeMessage(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, bool remove, zymMSG& msg) {
-  HandleSentMessages(queue, lock);
+  if (!queue.sent.empty()) HandleSentMessages(queue, lock);
   if (!queue.posted.empty()) {
     msg = queue.posted.front();
     if (remove) queue.posted.pop_front();
@@ -21,7 +21,8 @@ bool TakeMessage(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, bool re
     if (remove) queue.quitPending = false;
     return true;
   }
-  return TakeDueTimer(queue, zymGetTick64(), remove, msg);
+  // Without timers there is nothing the clock could make due.
+  return !queue.timers.empty() && TakeDueTimer(queue, zymGetTick64(), remove, msg);
 }
 
 uint64_t DeadlineAfter(uint32_t timeoutMs) {
@@ -56,7 +57,7 @@ extern "C" int zymSendMessageTimeout(zymHWND window, uint32_t message, zymWPARAM
   std::unique_lock<std::mutex> lock(State().mutex);
   const Window* w = FindWindow(window);
   if (w == nullptr || !w->owner->alive) return 0;
-  const std::shared_ptr<ThreadQueue>& self = CurrentQueue();
+  const std::shared_ptr<ThreadQueue>& self = CurrentQueueShared();
   if (w->owner == self) {
     const zymWndProc proc = w->proc;
     void* const userData = w->userData;
@@ -84,7 +85,7 @@ extern "C" int zymSendMessageTimeout(zymHWND window, uint32_t message, zymWPARAM
 
 extern "C" void zymPostQuitMessage(int exitCode) {
   std::lock_guard<std::mutex> guard(State().mutex);
-  ThreadQueue& queue = *CurrentQueue();
+  ThreadQueue& queue = CurrentQueue();
   queue.quitPending = true;
   queue.quitCode = exitCode;
 }
@@ -92,14 +93,14 @@ extern "C" void zymPostQuitMessage(int exitCode) {
 extern "C" int zymPeekMessage(zymMSG* msg, int remove) {
   std::unique_lock<std::mutex> lock(State().mutex);
   zymMSG m{};
-  if (!TakeMessage(*CurrentQueue(), lock, remove != 0, m)) return 0;
+  if (!TakeMessage(CurrentQueue(), lock, remove != 0, m)) return 0;
   if (msg != nullptr) *msg = m;
   return 1;
 }
 
 extern "C" int zymGetMessage(zymMSG* msg) {
   std::unique_lock<std::mutex> lock(State().mutex);
-  ThreadQueue& queue = *CurrentQueue();
+  ThreadQueue& queue = CurrentQueue();
   zymMSG m{};
   while (!TakeMessage(queue, lock, true, m)) WaitForChange(queue, lock, NextTimerDue(queue));
   if (msg != nullptr) *msg = m;
@@ -108,7 +109,7 @@ extern "C" int zymGetMessage(zymMSG* msg) {
 
 extern "C" int zymWaitMessage(uint32_t timeoutMs) {
   std::unique_lock<std::mutex> lock(State().mutex);
-  ThreadQueue& queue = *CurrentQueue();
+  ThreadQueue& queue = CurrentQueue();
   const uint64_t deadline = DeadlineAfter(timeoutMs);
   zymMSG m{};
   for (;;) {
@@ -122,9 +123,18 @@ extern "C" int zymWaitMessage(uint32_t timeoutMs) {
 
 extern "C" zymLRESULT zymDispatchMessage(const zymMSG* msg) {
   if (msg == nullptr || msg->window == 0) return 0;
+  // Again the window dispatched last, and none of the thread's windows
+  // destroyed since: it still exists and its procedure is known.
+  if (const ThreadQueue* queue = ExistingQueue()) {
+    const DispatchCache& last = queue->dispatched;
+    if (last.window == msg->window && last.windowsGone == queue->windowsGone.load(std::memory_order_acquire))
+      return last.proc(msg->window, msg->message, msg->wParam, msg->lParam, last.userData);
+  }
   std::unique_lock<std::mutex> lock(State().mutex);
   const Window* w = FindWindow(msg->window);
-  if (w == nullptr || w->owner != CurrentQueue()) return 0;
+  if (w == nullptr || w->owner.get() != &CurrentQueue()) return 0;
+  ThreadQueue& queue = *w->owner;
+  queue.dispatched = DispatchCache{msg->window, w->proc, w->userData, queue.windowsGone.load(std::memory_order_relaxed)};
   const zymWndProc proc = w->proc;
   void* const userData = w->userData;
   lock.unlock();

@@ -9,9 +9,7 @@ extern "C" zymHWND zymCreateWindow(zymWndProc proc, void* userData) {
   if (proc == nullptr) return 0;
   std::lock_guard<std::mutex> guard(State().mutex);
   // Handles are never reused, so a stale handle can never reach a newer window.
-  const zymHWND handle = ++State().lastHandle;
-  State().windows.emplace(handle, Window{proc, userData, CurrentQueue()});
-  return handle;
+  return State().windows.Add(Window{proc, userData, CurrentQueueShared()});
 }
 
 extern "C" int zymDestroyWindow(zymHWND window) {
@@ -19,7 +17,9 @@ extern "C" int zymDestroyWindow(zymHWND window) {
   Window* w = FindWindow(window);
   if (w == nullptr) return 0;
   std::shared_ptr<ThreadQueue> owner = w->owner;
-  State().windows.erase(window);
+  State().windows.Remove(window);
+  // The owner's dispatch no longer trusts what it remembered of its windows.
+  owner->windowsGone.fetch_add(1, std::memory_order_release);
   std::erase_if(owner->timers, [&](const Timer& t) { return t.window == window; });
   std::erase_if(owner->posted, [&](const zymMSG& m) { return m.window == window; });
   std::erase_if(owner->sent, [&](const std::shared_ptr<SentMessage>& s) {

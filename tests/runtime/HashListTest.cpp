@@ -99,6 +99,40 @@ TEST_F(HashListTest, CaseRules) {
   }
 }
 
+// A second Put under a key that differs only in case replaces the first
+// value when case is ignored and makes a second entry otherwise; keys too
+// long for a look-up's own buffer follow the same rules.
+TEST_F(HashListTest, PutUnderAKeyDifferingOnlyInCase) {
+  const std::string longUpper = "Form." + std::string(300, 'X') + ".Caption";
+  const std::string longLower = "form." + std::string(300, 'x') + ".caption";
+  struct Case {
+    bool caseSensitive;
+    std::string first, second;
+    int32_t count;
+    const char16_t* underFirst;
+  };
+  const Case cases[] = {
+      {false, "Caption", "CAPTION", 1, u"second"},
+      {true, "Caption", "CAPTION", 2, u"first"},
+      {false, longUpper, longLower, 1, u"second"},
+      {true, longUpper, longLower, 2, u"first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first.substr(0, 12) + (c.caseSensitive ? " with case" : " ignoring case"));
+    TzymStringWideStringHashList l;
+    l.CaseSensitive = c.caseSensitive;
+    l.Put(c.first, u"first");
+    l.Put(c.second, u"second");
+    EXPECT_EQ(c.count, l.Count());
+    EXPECT_EQ(c.underFirst, l.Get(c.first));
+    EXPECT_EQ(u"second", l.Get(c.second));
+    std::u16string removed;
+    l.Remove(c.second, removed);
+    EXPECT_EQ(u"second", removed);
+    EXPECT_EQ(c.count - 1, l.Count());
+  }
+}
+
 TEST_F(HashListTest, EmptyKeyIsAKeyLikeAnyOther) {
   EXPECT_EQ(u"", list.Get(""));
   list.Put("", u"nothing");

@@ -252,4 +252,52 @@ TEST_F(MessageLoopTest, OnlyTheOwnerThreadDispatchesToAWindow) {
   EXPECT_EQ(0, rec.count.load());
 }
 
+// A destroyed window's place is taken by the next window created; its old
+// handle must reach nothing, however it is used.
+TEST_F(MessageLoopTest, HandleOfADestroyedWindowReachesNoNewerWindow) {
+  Recorder old;
+  const zymHWND stale = zymCreateWindow(&Recorder::Proc, &old);
+  const zymMSG oldMessage{stale, ZYM_WM_USER, 1, 0};
+  zymDispatchMessage(&oldMessage);  // reaches it once while it lives
+  ASSERT_EQ(1, zymDestroyWindow(stale));
+  Create();
+  ASSERT_NE(stale, window);
+
+  EXPECT_EQ(0, zymIsWindow(stale));
+  EXPECT_EQ(0u, zymGetWindowThreadId(stale));
+  EXPECT_EQ(0, zymPostMessage(stale, ZYM_WM_USER, 2, 0));
+  EXPECT_EQ(0, zymSendMessageTimeout(stale, ZYM_WM_USER, 3, 0, 0, nullptr));
+  EXPECT_EQ(0, zymSetTimer(stale, 1, 10));
+  EXPECT_EQ(0, zymKillTimer(stale, 1));
+  EXPECT_EQ(0, zymDispatchMessage(&oldMessage));
+  EXPECT_EQ(0, zymDestroyWindow(stale));
+  EXPECT_TRUE(Pump().empty());
+  EXPECT_EQ(0, rec.count.load());
+  EXPECT_EQ(1, old.count.load());
+
+  EXPECT_EQ(1, zymIsWindow(window));
+  EXPECT_EQ(1, zymPostMessage(window, ZYM_WM_USER, 4, 0));
+  Pump();
+  ASSERT_EQ(1u, rec.calls.size());
+  EXPECT_EQ(4u, rec.calls[0].wParam);
+}
+
+// Dispatching again to the window dispatched last is the quick path; a
+// window destroyed meanwhile, by its own thread or another, must not be
+// called through it.
+TEST_F(MessageLoopTest, DispatchToADestroyedWindowFailsRightAfterDispatchingToIt) {
+  for (bool fromOtherThread : {false, true}) {
+    SCOPED_TRACE(fromOtherThread ? "destroyed by another thread" : "destroyed by its owner");
+    Recorder r;
+    const zymHWND w = zymCreateWindow(&Recorder::Proc, &r);
+    const zymMSG m{w, ZYM_WM_USER, 0, 0};
+    zymDispatchMessage(&m);
+    zymDispatchMessage(&m);
+    if (fromOtherThread) std::thread([&] { EXPECT_EQ(1, zymDestroyWindow(w)); }).join();
+    else EXPECT_EQ(1, zymDestroyWindow(w));
+    EXPECT_EQ(0, zymDispatchMessage(&m));
+    EXPECT_EQ(2, r.count.load());
+  }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +104,75 @@ TEST_F(RegistryTest, RootThatCannotBeWrittenOrReadCannotBeSelected) {
   EXPECT_FALSE(reg.SelectRoot(RegRoot::Users));
   EXPECT_EQ(ReadRootFile(RegRoot::Users), "not a registry text\n");  // never overwritten
   EXPECT_TRUE(reg.SelectRoot(RegRoot::CurrentUser));
+}
+
+// The parsed file is kept while its identity, size and modification time
+// (to the nanosecond) stay as they were, and read again when any of them
+// changes. The file is changed in place here, as no writer of the registry
+// does, to show that the kept contents are used and when they are not.
+TEST_F(RegistryTest, TheFileIsReadAgainExactlyWhenItChanged) {
+  {
+    Registry writer;
+    ASSERT_TRUE(writer.SelectRoot(RegRoot::CurrentUser));
+    ASSERT_TRUE(writer.OpenKey("App", true));
+    writer.WriteInteger("Value", 1);
+  }
+  const std::string file = RootFile(RegRoot::CurrentUser);
+  const auto setTime = [&](long nanoseconds, time_t seconds = 1'600'000'000) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, file.c_str(), times, 0));
+  };
+  const auto rewriteInPlace = [&](int value) {
+    std::string text = ReadRootFile(RegRoot::CurrentUser);
+    const size_t at = text.find("dword:0000000");
+    ASSERT_NE(at, std::string::npos);
+    text[at + 13] = static_cast<char>('0' + value);
+    std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  };
+  const auto readValue = [&] {
+    Registry reader;
+    EXPECT_TRUE(reader.SelectRoot(RegRoot::CurrentUser));
+    EXPECT_TRUE(reader.OpenKey("App", false));
+    return reader.ReadInteger("Value");
+  };
+  setTime(500);
+  EXPECT_EQ(1, readValue());
+  rewriteInPlace(2);
+  setTime(500);
+  EXPECT_EQ(1, readValue()) << "an unchanged identity keeps the parsed file";
+  setTime(501);
+  EXPECT_EQ(2, readValue());
+
+  // A writer replaces the file: seen by the next selection of the root, also
+  // by an accessor that selected it before.
+  Registry reader;
+  ASSERT_TRUE(reader.SelectRoot(RegRoot::CurrentUser));
+  {
+    Registry writer;
+    ASSERT_TRUE(writer.SelectRoot(RegRoot::CurrentUser));
+    ASSERT_TRUE(writer.OpenKey("App", false));
+    writer.WriteInteger("Value", 3);
+  }
+  ASSERT_TRUE(reader.SelectRoot(RegRoot::CurrentUser));
+  ASSERT_TRUE(reader.OpenKey("App", false));
+  EXPECT_EQ(3, reader.ReadInteger("Value"));
+  EXPECT_EQ(3, readValue());
+
+  // A replacement is always later than the file it replaced, whatever the
+  // clock says, so that a reused inode number never brings an identity back.
+  constexpr time_t kLater = 4'000'000'000;
+  setTime(999'999'999, kLater);
+  {
+    Registry writer;
+    ASSERT_TRUE(writer.SelectRoot(RegRoot::CurrentUser));
+    ASSERT_TRUE(writer.OpenKey("App", false));
+    writer.WriteInteger("Value", 4);
+  }
+  struct stat st;
+  ASSERT_EQ(0, ::stat(file.c_str(), &st));
+  EXPECT_EQ(kLater + 1, st.st_mtim.tv_sec);
+  EXPECT_EQ(0, st.st_mtim.tv_nsec);
+  EXPECT_EQ(4, readValue());
 }
 
 TEST_F(RegistryTest, ChangesOfOtherProcessesAreSeenAndKept) {

@@ -63,7 +63,22 @@ class Registry::Store {
  public:
   explicit Store(RegRoot root)
       : file(RegistryFolder() + "/" + RegRootName(root) + ".reg", RegRootName(root)) {}
+
+  // The key at path in the file's contents, found again only when they changed.
+  const RegKey* Key(const std::vector<std::string>& path) {
+    if (keyContents_ != file.Contents()) {
+      keyContents_ = file.Contents();
+      key_ = file.Root().FindPath(path);
+    }
+    return key_;
+  }
+  void ForgetKey() { keyContents_ = nullptr; }
+
   RegistryFile file;
+
+ private:
+  RegFileSnapshot keyContents_;  // what key_ points into
+  const RegKey* key_ = nullptr;
 };
 
 Registry::Registry() = default;
@@ -77,10 +92,14 @@ bool Registry::SelectRoot(RegRoot root) {
   return false;
 }
 
+// Opening a key, asking for one and changing anything look at the file
+// first; the values and sub-keys of an open key are read from the contents
+// as they were then.
 bool Registry::OpenKey(std::string_view path, bool canCreate) {
   CloseKey();
   if (!store_) return false;
   std::vector<std::string> parts = CheckedPath(path);
+  store_->file.Refresh();
   if (!store_->file.Root().FindPath(parts)) {
     if (!canCreate) return false;
     store_->file.Modify([&](RegKey& root) { root.CreatePath(parts); });
@@ -93,10 +112,14 @@ bool Registry::OpenKey(std::string_view path, bool canCreate) {
 void Registry::CloseKey() {
   keyPath_.clear();
   hasKey_ = false;
+  if (store_) store_->ForgetKey();
 }
 
 bool Registry::KeyExists(std::string_view path) {
-  return store_ && store_->file.Root().FindPath(CheckedPath(path)) != nullptr;
+  if (!store_) return false;
+  std::vector<std::string> parts = CheckedPath(path);
+  store_->file.Refresh();
+  return store_->file.Root().FindPath(parts) != nullptr;
 }
 
 bool Registry::DeleteKey(std::string_view path) {
@@ -113,7 +136,7 @@ bool Registry::DeleteKey(std::string_view path) {
 
 const RegKey& Registry::CurrentKey() {
   if (!hasKey_ || !store_) throw ERegistryError("No registry key is open");
-  const RegKey* key = store_->file.Root().FindPath(keyPath_);
+  const RegKey* key = store_->Key(keyPath_);
   if (!key) throw ERegistryError("The open registry key has been deleted");
   return *key;
 }
@@ -141,6 +164,7 @@ uint32_t Registry::GetDataType(std::string_view name) {
 
 bool Registry::DeleteValue(std::string_view name) {
   std::string utf8 = CheckedName(name);
+  if (store_) store_->file.Refresh();
   if (!CurrentKey().FindValue(utf8)) return false;
   bool deleted = false;
   store_->file.Modify([&](RegKey& root) {
@@ -173,6 +197,7 @@ std::string Registry::ReadString(std::string_view name) {
 void Registry::WriteValue(std::string_view name, uint32_t type, std::vector<uint8_t> data) {
   RegValue value{CheckedName(name), type, std::move(data)};
   // Writing what is there already would only cost a file replacement.
+  if (store_) store_->file.Refresh();
   const RegValue* old = CurrentKey().FindValue(value.name);
   if (old && old->type == value.type && old->data == value.data) return;
   store_->file.Modify([&](RegKey& root) {

@@ -28,60 +28,40 @@ bool MakeFolders(const std::string& folder) {
 RegistryFile::RegistryFile(std::string path, std::string rootName)
     : path_(std::move(path)), rootName_(std::move(rootName)) {}
 
-RegistryFile::Identity RegistryFile::CurrentIdentity() const {
-  struct stat st;
-  Identity id;
-  if (::stat(path_.c_str(), &st) != 0) return id;
-  id.exists = true;
-  id.dev = st.st_dev;
-  id.ino = st.st_ino;
-  id.size = st.st_size;
-  id.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  return id;
-}
-
 bool RegistryFile::Usable() {
   std::string folder = FolderOf(path_);
   if (!MakeFolders(folder)) return false;
-  struct stat st;
-  if (::stat(path_.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || ::access(path_.c_str(), R_OK | W_OK) != 0) return false;
-  }
+  const RegFileIdentity now = RegFileIdentityOf(path_);
+  if (now.exists && (!now.regular || ::access(path_.c_str(), R_OK | W_OK) != 0)) return false;
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;  // the rename needs the folder
   try {
-    Root();
+    TakeContents(now);
     return true;
   } catch (const EzymError&) {
     return false;
   }
 }
 
-void RegistryFile::Reload() {
-  Identity id = CurrentIdentity();
-  if (haveLoaded_ && id == loaded_) return;
-  std::string text;
-  RegKey top;
-  if (ReadWholeFile(path_, text)) top = ParseRegText(text);
-  top_ = std::move(top);
-  loaded_ = id;
-  haveLoaded_ = true;
+void RegistryFile::Refresh() { TakeContents(RegFileIdentityOf(path_)); }
+
+void RegistryFile::TakeContents(const RegFileIdentity& now) {
+  if (contents_ && contents_->identity == now) return;
+  contents_ = ReadRegFile(path_, now);
 }
 
-RegKey& RegistryFile::RootOf(RegKey& top) { return top.CreatePath({rootName_}); }
-
-const RegKey& RegistryFile::Root() {
-  Reload();
-  return RootOf(top_);
+const RegKey& RegistryFile::Root() const {
+  static const RegKey empty;
+  const RegKey* root = contents_ ? contents_->top.FindPath({rootName_}) : nullptr;
+  return root != nullptr ? *root : empty;
 }
 
 void RegistryFile::Modify(const std::function<void(RegKey& root)>& change) {
   FileLock lock(path_ + ".lock");
-  Reload();
-  RegKey changed = top_;
-  change(RootOf(changed));
+  Refresh();
+  RegKey changed = contents_->top;
+  change(changed.CreatePath({rootName_}));
   WriteFileAtomically(path_, FormatRegText(changed));
-  top_ = std::move(changed);
-  loaded_ = CurrentIdentity();
+  contents_ = KeepRegFile(path_, std::move(changed), contents_->identity);
 }
 
 }  // namespace zym

@@ -4,11 +4,14 @@
 // lock, changed in memory and replaced atomically, so concurrent writers
 // never lose each other's changes. Readers take no lock; they see whole
 // files only, because a file is always replaced, never rewritten in place.
+//
+// Reads are served from the contents taken at the last Refresh or change;
+// the parsed file is shared with the other accessors of the process and
+// kept while the file is unchanged (see RegistryCache.h).
 #include <functional>
 #include <string>
-#include <sys/types.h>
 
-#include "platform/registry/RegText.h"
+#include "platform/registry/posix/RegistryCache.h"
 
 namespace zym {
 
@@ -17,35 +20,27 @@ class RegistryFile {
   RegistryFile(std::string path, std::string rootName);
 
   // True when the file can be read and written (or created): a root that
-  // cannot be written counts as a root that cannot be opened.
+  // cannot be written counts as a root that cannot be opened. Refreshes.
   bool Usable();
 
-  // The root key as the file holds it now; read again only when the file
-  // changed. Raises EFileError or ERegistryFormat.
-  const RegKey& Root();
+  // Takes the file's newest contents: one look at the file, which is read
+  // again only when it changed. Raises EFileError or ERegistryFormat.
+  void Refresh();
+
+  // The root key as of the last Refresh or Modify.
+  const RegKey& Root() const;
+  // The contents Root belongs to; another one whenever Root may have changed.
+  const RegFileSnapshot& Contents() const { return contents_; }
 
   // Runs change on the newest contents under the lock and writes the result.
   void Modify(const std::function<void(RegKey& root)>& change);
 
  private:
-  struct Identity {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    long long mtimeNs = 0;
-    bool operator==(const Identity&) const = default;
-  };
-
-  Identity CurrentIdentity() const;
-  void Reload();
-  RegKey& RootOf(RegKey& top);
+  void TakeContents(const RegFileIdentity& now);
 
   std::string path_;
   std::string rootName_;
-  RegKey top_;
-  Identity loaded_;
-  bool haveLoaded_ = false;
+  RegFileSnapshot contents_;
 };
 
 }  // namespace zym
