@@ -7,17 +7,9 @@
 
 namespace zymrt {
 
-Runtime& State() {
-  static Runtime* state = new Runtime;
-  return *state;
-}
+thread_local ThreadQueue* t_currentQueue = nullptr;
 
 namespace {
-
-// The calling thread's queue, read on every take and dispatch. A plain
-// pointer in the initial TLS block is read without a call into the dynamic
-// loader; the holder below keeps the queue and cleans up at thread end.
-[[gnu::tls_model("initial-exec")]] thread_local ThreadQueue* t_current = nullptr;
 
 // Removes the thread's windows and queue when the thread ends; senders still
 // waiting for it are released with a failure.
@@ -32,7 +24,7 @@ struct QueueHolder {
     for (auto& sent : queue->sent) FinishSend(*sent, false, 0);
     queue->sent.clear();
     rt.queues.erase(queue->threadId);
-    t_current = nullptr;
+    t_currentQueue = nullptr;
   }
 };
 
@@ -46,22 +38,17 @@ const std::shared_ptr<ThreadQueue>& CurrentQueueShared() {
     queue->threadId = zymGetCurrentThreadId();
     State().queues[queue->threadId] = queue;
     t_queue.queue = std::move(queue);
-    t_current = t_queue.queue.get();
+    t_currentQueue = t_queue.queue.get();
   }
   return t_queue.queue;
 }
 
-ThreadQueue& CurrentQueue() { return t_current != nullptr ? *t_current : *CurrentQueueShared(); }
-
-ThreadQueue* ExistingQueue() { return t_current; }
-
-Window* FindWindow(zymHWND window) { return State().windows.Find(window); }
 
 void FinishSend(SentMessage& sent, bool handled, zymLRESULT result) {
   sent.done = true;
   sent.handled = handled;
   sent.result = result;
-  sent.sender->changed.notify_all();
+  Wake(*sent.sender);
 }
 
 int HandleSentMessages(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
@@ -93,15 +80,15 @@ int HandleSentMessages(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
 }
 
 void WaitForChange(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, uint64_t wakeTick) {
+  ++queue.waiters;
   if (wakeTick == UINT64_MAX) {
     queue.changed.wait(lock);
-    return;
+  } else if (const uint64_t now = zymGetTick64(); now < wakeTick) {
+    // A replaced tick source may jump at any moment, so look at it again soon.
+    const uint64_t waitMs = UsesRealClock() ? wakeTick - now : 1;
+    queue.changed.wait_for(lock, std::chrono::milliseconds(waitMs));
   }
-  const uint64_t now = zymGetTick64();
-  if (now >= wakeTick) return;
-  // A replaced tick source may jump at any moment, so look at it again soon.
-  const uint64_t waitMs = UsesRealClock() ? wakeTick - now : 1;
-  queue.changed.wait_for(lock, std::chrono::milliseconds(waitMs));
+  --queue.waiters;
 }
 
 bool TakeDueTimer(ThreadQueue& queue, uint64_t now, bool remove, zymMSG& msg) {

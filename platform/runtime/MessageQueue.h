@@ -51,6 +51,7 @@ struct ThreadQueue {
   // Notified when a message is posted or sent to this thread, when a send of
   // this thread finishes, and when its timers change.
   std::condition_variable changed;
+  int waiters = 0;  // threads waiting on changed
   std::deque<zymMSG> posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::vector<Timer> timers;
@@ -72,15 +73,27 @@ struct Runtime {
 
 // Process-wide state. Never destroyed, so that threads ending during process
 // exit still find it.
-Runtime& State();
+inline Runtime& State() {
+  static Runtime* const state = new Runtime;
+  return *state;
+}
+
+// The calling thread's queue, read on every take and dispatch: a plain
+// pointer in the initial TLS block is read without a call into the dynamic
+// loader. Set and cleared with the thread's queue (MessageQueue.cpp).
+[[gnu::tls_model("initial-exec")]] extern thread_local ThreadQueue* t_currentQueue;
 // The calling thread's queue, created on first use and removed (with the
 // thread's windows) when the thread ends.
-ThreadQueue& CurrentQueue();
-// The same, shared with those that keep it (windows, waiting senders).
 const std::shared_ptr<ThreadQueue>& CurrentQueueShared();
+inline ThreadQueue& CurrentQueue() { return t_currentQueue != nullptr ? *t_currentQueue : *CurrentQueueShared(); }
 // The calling thread's queue if it has one; needs no lock.
-ThreadQueue* ExistingQueue();
-Window* FindWindow(zymHWND window);
+inline ThreadQueue* ExistingQueue() { return t_currentQueue; }
+inline Window* FindWindow(zymHWND window) { return State().windows.Find(window); }
+
+// Wakes the threads waiting for a change of the queue.
+inline void Wake(ThreadQueue& queue) {
+  if (queue.waiters > 0) queue.changed.notify_all();
+}
 
 // Marks a sent message finished and wakes its sender.
 void FinishSend(SentMessage& sent, bool handled, zymLRESULT result);

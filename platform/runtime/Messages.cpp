@@ -38,7 +38,7 @@ extern "C" int zymPostMessage(zymHWND window, uint32_t message, zymWPARAM wParam
   const Window* w = FindWindow(window);
   if (w == nullptr) return 0;
   w->owner->posted.push_back(zymMSG{window, message, wParam, lParam});
-  w->owner->changed.notify_all();
+  Wake(*w->owner);
   return 1;
 }
 
@@ -48,7 +48,7 @@ extern "C" int zymPostThreadMessage(uint32_t threadId, uint32_t message, zymWPAR
   auto it = State().queues.find(threadId);
   if (it == State().queues.end()) return 0;
   it->second->posted.push_back(zymMSG{0, message, wParam, lParam});
-  it->second->changed.notify_all();
+  Wake(*it->second);
   return 1;
 }
 
@@ -70,7 +70,7 @@ extern "C" int zymSendMessageTimeout(zymHWND window, uint32_t message, zymWPARAM
   sent->msg = zymMSG{window, message, wParam, lParam};
   sent->sender = self;
   w->owner->sent.push_back(sent);
-  w->owner->changed.notify_all();
+  Wake(*w->owner);
   const uint64_t deadline = DeadlineAfter(timeoutMs);
   for (;;) {
     // Two threads sending to each other must not wait for each other forever.

@@ -18,7 +18,7 @@ extern "C" int zymSetTimer(zymHWND window, uintptr_t timerId, uint32_t intervalM
   if (it != timers.end()) *it = Timer{window, timerId, interval, due};
   else timers.push_back(Timer{window, timerId, interval, due});
   // The owner may be sleeping until a later due time.
-  w->owner->changed.notify_all();
+  Wake(*w->owner);
   return 1;
 }
 

@@ -19,13 +19,6 @@ zymHWND WindowTable::Add(Window window) {
   return (slot.generation << kIndexBits) | static_cast<zymHWND>(index + 1);
 }
 
-Window* WindowTable::Find(zymHWND handle) {
-  const zymHWND index = (handle & kIndexMask) - 1;  // wraps for 0, which is never a handle
-  if (index >= slots_.size()) return nullptr;
-  Slot& slot = slots_[index];
-  return slot.live && slot.generation == handle >> kIndexBits ? &slot.window : nullptr;
-}
-
 bool WindowTable::Remove(zymHWND handle) {
   if (Find(handle) == nullptr) return false;
   Release((handle & kIndexMask) - 1);

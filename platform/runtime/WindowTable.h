@@ -27,7 +27,12 @@ class WindowTable {
  public:
   // The new window's handle; 0 when no handle is left.
   zymHWND Add(Window window);
-  Window* Find(zymHWND handle);
+  Window* Find(zymHWND handle) {
+    const zymHWND index = (handle & kIndexMask) - 1;  // wraps for 0, which is never a handle
+    if (index >= slots_.size()) return nullptr;
+    Slot& slot = slots_[index];
+    return slot.live && slot.generation == handle >> kIndexBits ? &slot.window : nullptr;
+  }
   // False when there is no such window.
   bool Remove(zymHWND handle);
   // Removes every window of the queue.

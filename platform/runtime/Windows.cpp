@@ -27,7 +27,7 @@ extern "C" int zymDestroyWindow(zymHWND window) {
     FinishSend(*s, false, 0);
     return true;
   });
-  owner->changed.notify_all();
+  Wake(*owner);
   return 1;
 }
 
