@@ -504,7 +504,7 @@ TEST_F(PluginAbi, OptionsAcceptanceReloadsEveryInstanceOfThePath) {
 }
 
 TEST_F(PluginAbi, ModuleWithoutOptionsHook) {
-  Library plain(DNP3_PLUGIN_PATH);
+  Library plain(PLAIN_PLUGIN_PATH);
   ASSERT_TRUE(plain.Loaded()) << dlerror();
   Instance p(plain, 1);
   p.Command(ZYM_CMD_LOAD);
@@ -696,7 +696,7 @@ TEST_F(PluginData, KindOneBlockWithoutAListIsNotReadAsOne) {
 }
 
 TEST_F(PluginData, ResultCopiesDataWhenTheModuleHasNoDataHook) {
-  Library plain(DNP3_PLUGIN_PATH);
+  Library plain(PLAIN_PLUGIN_PATH);
   ASSERT_TRUE(plain.Loaded()) << dlerror();
   Instance p(plain, 1);
   p.Command(ZYM_CMD_LOAD);

@@ -1,0 +1,115 @@
+#include "ModuleFixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "dnp3/RequestConfig.h"
+
+namespace zym::test {
+
+namespace {
+std::vector<Bytes> gSent;
+
+int32_t CaptureSend(uint32_t, uint32_t, int32_t, int32_t, int32_t, const uint8_t* data, int32_t size) {
+  gSent.emplace_back(data, data + size);
+  return 0;
+}
+}  // namespace
+
+Bytes Hex(const std::string& text) {
+  Bytes out;
+  unsigned value = 0;
+  int digits = 0;
+  for (char c : text) {
+    if (c == ' ') continue;
+    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+    if (++digits == 2) {
+      out.push_back(static_cast<uint8_t>(value));
+      value = 0;
+      digits = 0;
+    }
+  }
+  return out;
+}
+
+std::string HexOf(const Bytes& bytes) {
+  std::string text;
+  char part[4];
+  for (uint8_t b : bytes) {
+    std::snprintf(part, sizeof part, text.empty() ? "%02X" : " %02X", b);
+    text += part;
+  }
+  return text;
+}
+
+std::string RequestXml(const std::string& inner) { return "<Request>" + inner + "</Request>"; }
+
+std::string ConfigXml(const std::vector<std::string>& requests) {
+  std::string text = "<MODBUSRTUQUERY>";
+  for (const std::string& r : requests) text += r;
+  return text + "</MODBUSRTUQUERY>";
+}
+
+ModuleFixture::ModuleFixture() : module(std::make_unique<TaPlugin>(nullptr, nullptr)) {
+  gSent.clear();
+  module->HostSendDataEx = &CaptureSend;
+  module->ModuleEnabled[0] = true;
+  module->ModuleEnabled[1] = true;
+  rec.StructSize = sizeof rec;
+  rec.Result.Kind = dkListObject;
+  rec.Result.Ptr = reinterpret_cast<uintptr_t>(&result);
+}
+
+ModuleFixture::~ModuleFixture() {
+  module.reset();
+  if (rec.Data.Kind == dkBuffer) std::free(reinterpret_cast<void*>(rec.Data.Ptr));
+  gSent.clear();
+}
+
+TSerialPortDM& ModuleFixture::Source(const std::string& xml, int32_t id) {
+  auto* c = new TSerialPortDM(module.get(), id, "source", "the source");
+  c->SetRequests(ParseRequestConfig(xml, {}));
+  c->UpdateQueueTimer();
+  if (!port) port = c;
+  return *c;
+}
+
+void ModuleFixture::Deliver(const Bytes& octets, TSerialPortDM* to) {
+  (to ? to : port)->ReceiveData(octets.data(), static_cast<int32_t>(octets.size()), &rec);
+}
+
+void ModuleFixture::TickAfter(uint64_t ms, TSerialPortDM* which) {
+  tick.Advance(ms);
+  (which ? which : port)->QueueTick();
+}
+
+std::vector<Bytes> ModuleFixture::TakeSent() {
+  std::vector<Bytes> sent;
+  sent.swap(gSent);
+  return sent;
+}
+
+std::vector<Bytes> ModuleFixture::TakeReads() {
+  std::vector<Bytes> reads;
+  for (Bytes& f : TakeSent())
+    if (f.size() > 14 && f[3] == 0xC4 && f[12] == 0x01) reads.push_back(std::move(f));
+  return reads;
+}
+
+std::vector<std::vector<std::string>> ModuleFixture::Rows() const {
+  std::vector<std::vector<std::string>> rows(1);
+  for (int i = 0; i < result.Count(); ++i) {
+    const TzymParamsListItem* item = result.GetItem(i);
+    if (item->IsRowMarker()) {
+      rows.emplace_back();
+      continue;
+    }
+    rows.back().push_back(item->Name + "=" + item->Value().ToAnsi());
+  }
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+std::string ModuleFixture::LogText() const { return module->LogLines.Text(); }
+
+}  // namespace zym::test

@@ -1,0 +1,55 @@
+#pragma once
+// A DNP3 module made in the test, with a host that keeps every frame the
+// module sends and a call record whose Result list collects the packets.
+// Time is the fake tick: the queue is stepped by calling QueueTick.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/zymParamLst.h"
+#include "module/SerialPortDM.h"
+#include "module/aPlugin.h"
+#include "tests/runtime/FakeTick.h"
+
+namespace zym::test {
+
+using Bytes = std::vector<uint8_t>;
+
+// "05 64 0A" as octets.
+Bytes Hex(const std::string& text);
+std::string HexOf(const Bytes& bytes);
+
+// One request element of the configuration text; fields are XML fragments.
+std::string RequestXml(const std::string& inner);
+std::string ConfigXml(const std::vector<std::string>& requests);
+
+class ModuleFixture : public ::testing::Test {
+ protected:
+  ModuleFixture();
+  ~ModuleFixture() override;
+
+  // A communicator for data source `id` with the requests of `xml`.
+  TSerialPortDM& Source(const std::string& xml, int32_t id = 7);
+  // Delivers octets as the host would for data source `id`.
+  void Deliver(const Bytes& octets, TSerialPortDM* to = nullptr);
+  // Moves time on and steps the queue once.
+  void TickAfter(uint64_t ms, TSerialPortDM* which = nullptr);
+
+  // Frames the module sent since the last call, then forgotten.
+  std::vector<Bytes> TakeSent();
+  // The same, keeping only READ requests (no acknowledgements or confirms).
+  std::vector<Bytes> TakeReads();
+  // The rows the host received: each row's values as name=value text.
+  std::vector<std::vector<std::string>> Rows() const;
+  std::string LogText() const;
+
+  FakeTick tick;
+  std::unique_ptr<TaPlugin> module;
+  TSerialPortDM* port = nullptr;
+  TzymParamsList result;
+  TPluginCallRec rec{};
+};
+
+}  // namespace zym::test

@@ -1,0 +1,185 @@
+// The receive path of one data source: frames found in what the port
+// delivers, acknowledged, checked, joined and decoded into rows; the
+// confirms an outstation asks for; the bounds on what stays buffered.
+#include <gtest/gtest.h>
+
+#include "ModuleFixture.h"
+
+namespace zym::test {
+namespace {
+
+// Outstation 2 answering master 1: 30.1 points 0 and 1 (values 0 and 1) in
+// one frame, FIR and FIN at both layers.
+const std::string kFrame =
+    "05 64 19 44 01 00 02 00 6B A1 C0 C0 81 00 00 1E 01 00 00 01 01 00 00 00 00 01 14 8D 01 00 00 00 17 3D";
+// The same from outstation 9.
+const std::string kFromNine =
+    "05 64 19 44 01 00 09 00 54 7E C0 C0 81 00 00 1E 01 00 00 01 01 00 00 00 00 01 14 8D 01 00 00 00 17 3D";
+// A header whose CRC is wrong.
+const std::string kBadHeader = "05 64 19 44 01 00 02 00 94 A1";
+// kFrame with the last block's CRC changed.
+const std::string kBadBlock =
+    "05 64 19 44 01 00 02 00 6B A1 C0 C0 81 00 00 1E 01 00 00 01 01 00 00 00 00 01 14 8D 01 00 00 00 17 3C";
+// kFrame asking for a confirmation (application control E3: FIR, FIN, CON, sequence 3).
+const std::string kAsksConfirm =
+    "05 64 19 44 01 00 02 00 6B A1 C0 E3 81 00 00 1E 01 00 00 01 01 00 00 00 00 01 E2 38 01 00 00 00 17 3D";
+// One fragment of 30.1 points 0..2 (7, 8, FF FF FF FF) in three transport
+// segments: FIR sequence 0, sequence 1, FIN sequence 2.
+const std::string kSegment[3] = {
+    "05 64 10 44 01 00 02 00 50 8E 40 C0 81 00 00 1E 01 00 00 02 01 18 96",
+    "05 64 10 44 01 00 02 00 50 8E 01 07 00 00 00 01 08 00 00 00 01 5D ED",
+    "05 64 0A 44 01 00 02 00 FA 4A 82 FF FF FF FF F7 5D"};
+// A response of two fragments, each asking for confirmation: A1 (FIR, CON,
+// sequence 1) with point 0, then 62 (FIN, CON, sequence 2) with point 1.
+const std::string kFirstFragment =
+    "05 64 14 44 01 00 02 00 3E C3 C0 A1 81 00 00 1E 01 00 00 00 01 00 00 00 00 89 0C";
+const std::string kLastFragment =
+    "05 64 14 44 01 00 02 00 3E C3 C1 62 81 00 00 1E 01 00 01 01 01 00 00 00 00 09 A0";
+
+const std::string kAck = "05 64 05 80 02 00 01 00 24 69";
+const std::string kNack = "05 64 05 81 02 00 01 00 22 4A";
+
+class Receive : public ModuleFixture {
+ protected:
+  Receive() {
+    Source(ConfigXml({RequestXml("<Memory>1E01</Memory><Address>2</Address><MethodPoll>1</MethodPoll>"
+                                 "<Timeout>0</Timeout>")}));
+    TickAfter(50);
+    EXPECT_EQ(TakeReads().size(), 1u);
+  }
+  // The request waits for an answer again, as if just sent.
+  void Arm() {
+    port->WithRequests([](TRequestList& list) {
+      list[0]->Waiting = true;
+      list[0]->TimeoutRecord.Restart();
+    });
+  }
+  bool Waiting() {
+    return port->WithRequests([](TRequestList& list) { return list[0]->Waiting; });
+  }
+  std::vector<std::string> Sent() {
+    std::vector<std::string> frames;
+    for (const Bytes& f : TakeSent()) frames.push_back(HexOf(f));
+    return frames;
+  }
+  std::string RawText() const {
+    if (rec.Data.Kind != dkBuffer || !rec.Data.Ptr) return {};
+    return HexOf(Bytes(reinterpret_cast<const uint8_t*>(rec.Data.Ptr),
+                       reinterpret_cast<const uint8_t*>(rec.Data.Ptr) + rec.Data.Size));
+  }
+};
+
+TEST_F(Receive, FramesAmongOtherOctets) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> deliveries;
+    size_t rows;
+    std::vector<std::string> replies;
+    int32_t buffered;
+  } cases[] = {
+      {"garbage before the frame", {"AA BB 05 64 00 " + kFrame}, 1, {kAck}, 0},
+      {"a frame split over two deliveries", {kFrame.substr(0, 3 * 15), kFrame.substr(3 * 15)}, 1, {kAck}, 0},
+      {"a frame from an unknown source", {kFromNine}, 0, {}, 34},
+      {"a bad header and a good frame", {kBadHeader + " " + kFrame}, 1, {kNack, kAck}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    port->ReceiveData(nullptr, 0, nullptr);
+    tick.Advance(70000);  // the next delivery starts on an empty buffer
+    result.Clear();
+    TakeSent();
+    Arm();
+    for (const std::string& octets : c.deliveries) Deliver(Hex(octets));
+    EXPECT_EQ(Rows().size(), c.rows);
+    EXPECT_EQ(Sent(), c.replies);
+    EXPECT_EQ(port->BufferedOctets(), c.buffered);
+    EXPECT_EQ(Waiting(), c.rows == 0) << "an answer ends the wait";
+  }
+}
+
+TEST_F(Receive, BadDataBlockIsReportedAndEndsTheWait) {
+  Deliver(Hex(kBadBlock));
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_FALSE(Waiting());
+  EXPECT_EQ(port->BufferedOctets(), 0);
+  EXPECT_NE(LogText().find("Invalid CRC (3D17,3C17) [0002]"), std::string::npos) << LogText();
+}
+
+TEST_F(Receive, ResponseAskingForConfirmationIsConfirmedAfterDecoding) {
+  Deliver(Hex(kAsksConfirm));
+  EXPECT_EQ(Rows().size(), 1u);
+  // Unconfirmed user data to outstation 2 from 1; transport FIR FIN; CONFIRM
+  // with FIR, FIN and the response's sequence 3.
+  EXPECT_EQ(Sent(), (std::vector<std::string>{kAck, "05 64 08 C4 02 00 01 00 D3 B7 C0 C3 00 98 26"}));
+}
+
+TEST_F(Receive, SegmentsOfOneFragmentGiveOneRow) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> deliveries;
+  } cases[] = {
+      {"in one delivery", {kSegment[0] + " " + kSegment[1] + " " + kSegment[2]}},
+      {"one segment a delivery", {kSegment[0], kSegment[1], kSegment[2]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (size_t i = 0; i < c.deliveries.size(); ++i) {
+      Deliver(Hex(c.deliveries[i]));
+      if (i + 1 < c.deliveries.size()) {
+        EXPECT_TRUE(Waiting()) << "until the last segment";
+      }
+    }
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(Waiting());
+    EXPECT_NE(std::find(rows[0].begin(), rows[0].end(), "AI1=8"), rows[0].end());
+    EXPECT_EQ(RawText(), kSegment[0] + " " + kSegment[1] + " " + kSegment[2]);
+    std::free(reinterpret_cast<void*>(rec.Data.Ptr));
+    rec.Data = {};
+    result.Clear();
+    Arm();
+  }
+}
+
+TEST_F(Receive, LostMiddleSegmentDiscardsTheFragment) {
+  Deliver(Hex(kSegment[0] + " " + kSegment[2]));
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_FALSE(Waiting()) << "the outstation has sent its last segment";
+  EXPECT_NE(LogText().find("out of sequence"), std::string::npos) << LogText();
+}
+
+TEST_F(Receive, FragmentsOfOneResponseAreDecodedAndConfirmedOneByOne) {
+  Deliver(Hex(kFirstFragment));
+  EXPECT_EQ(Rows().size(), 1u);
+  EXPECT_TRUE(Waiting()) << "the response goes on";
+  EXPECT_EQ(Sent(), (std::vector<std::string>{kAck, "05 64 08 C4 02 00 01 00 D3 B7 C0 C1 00 7D 3D"}));
+  Deliver(Hex(kLastFragment));
+  EXPECT_EQ(Rows().size(), 2u);
+  EXPECT_FALSE(Waiting());
+  EXPECT_EQ(Sent(), (std::vector<std::string>{kAck, "05 64 08 C4 02 00 01 00 D3 B7 C0 C2 00 D6 8D"}));
+}
+
+TEST_F(Receive, WhatStaysBuffered) {
+  Deliver(Bytes(1500, 0xAA));
+  EXPECT_EQ(port->BufferedOctets(), 1024) << "the newest 1024 octets of noise";
+
+  struct Case {
+    const char* what;
+    uint64_t silence;
+    size_t rows;
+  } cases[] = {{"a pause shorter than the idle limit", 63999, 1}, {"70 s of silence", 70000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    port->ReceiveData(nullptr, 0, nullptr);
+    tick.Advance(70000);
+    result.Clear();
+    Arm();
+    Deliver(Hex(kFrame.substr(0, 3 * 15)));
+    tick.Advance(c.silence);
+    Deliver(Hex(kFrame.substr(3 * 15)));
+    EXPECT_EQ(Rows().size(), c.rows);
+  }
+}
+
+}  // namespace
+}  // namespace zym::test
