@@ -101,13 +101,14 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // into list (and confirmed when it asks for it). Returns the number of
   // values added.
   int DecodeResponse(TRequestItem& request, TParsedDataList& list);
-  // What a taken segment does to the request's wait and the packet.
-  int FinishFragment(TRequestItem& request, TParsedDataList& list, const TSegmentOutcome& outcome,
-                     uint8_t transportHeader, bool& endWait);
-  int DecodeFragment(TRequestItem& request, TParsedDataList& list, bool& endWait);
+  // Checks the frame's blocks and joins its transport segment; decodes a
+  // completed fragment. True when the request's wait ends.
+  bool JoinSegment(TRequestItem& request, TParsedDataList& list);
+  bool DecodeAndConfirm(TRequestItem& request, TParsedDataList& list);
   // Link-level (negative) acknowledgement of a frame from dest.
   void SendLinkAck(uint16_t dest, bool negative);
   void SendAppConfirm(uint8_t appControl);
+  // A warning about the frame being decoded.
   void LogWarning(const std::string& text);
 
   RWLock FRequestLock;  // the request list's lock

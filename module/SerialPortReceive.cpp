@@ -39,8 +39,12 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
   try {
     std::lock_guard<std::mutex> receiving(FReceiveLock);
     if (FIdleRecord.ExpiredAfter(kIdleLimit)) {
+      // After a long silence nothing buffered belongs to what comes next,
+      // a partly joined fragment included.
       FBuffer.Clear();
       FCurrentFrame.clear();
+      FReassembly.Reset();
+      FFragmentFrames.clear();
     }
     FIdleRecord.Restart();
     ReadGuard requests(FRequestLock);
@@ -74,8 +78,7 @@ bool TSerialPortDM::ExtractFrames(TParsedDataList& list) {
   const int32_t minimal = FMinimalInterval;
   int32_t consumed = -1;
   bool result = false;
-  bool needMore = false;
-  for (int32_t pos = 0; pos <= size - static_cast<int32_t>(kLinkHeaderSize) && !needMore; ++pos) {
+  for (int32_t pos = 0; pos <= size - static_cast<int32_t>(kLinkHeaderSize); ++pos) {
     if (data[pos] != kLinkStart0 || data[pos + 1] != kLinkStart1) continue;
     const uint8_t* header = data + pos;
     const uint8_t ctrl = header[kCtrlAt];
@@ -92,18 +95,17 @@ bool TSerialPortDM::ExtractFrames(TParsedDataList& list) {
       const bool acknowledge = (ctrl & 0x0F) < kFirstUnacknowledgedFunction && request.Enabled;
       if (!CheckLinkHeader({header, kLinkHeaderSize})) {
         if (acknowledge) SendLinkAck(src, true);
+        // The bad header's first nine octets and all before them go.
         consumed = std::max(consumed, pos + static_cast<int32_t>(kLinkHeaderSize) - 1);
         break;
       }
       // A LEN below 5 cannot be: the header alone goes.
       const int32_t length =
           static_cast<int32_t>(std::max(LinkFrameLength(header[kLenAt]), kLinkHeaderSize));
-      if (pos + length > size) {
-        needMore = true;  // the rest of the frame comes with a later delivery
-        break;
-      }
+      if (pos + length > size) break;  // the rest may come with a later delivery
       // Acknowledged once, when the whole frame is there.
       if (acknowledge) SendLinkAck(src, false);
+      // Never less than what was consumed already, never past this frame.
       consumed = std::max(consumed, pos + length);
       if (header[kLenAt] >= kLinkLenOverhead) {
         FCurrentFrame.assign(reinterpret_cast<const char*>(header), static_cast<size_t>(length));
@@ -127,27 +129,11 @@ bool TSerialPortDM::ExtractFrames(TParsedDataList& list) {
 int TSerialPortDM::DecodeResponse(TRequestItem& request, TParsedDataList& list) {
   StopQueue();
   FOwner->LockModule();
-  bool endWait = true;
-  int added = 0;
   const int before = list.Count();
+  bool endWait = true;
   try {
     request.TimeoutRecord.Restart();
-    if (!FCurrentFrame.empty()) {
-      const auto* frame = reinterpret_cast<const uint8_t*>(FCurrentFrame.data());
-      const TLinkUserData user = GatherUserData({frame, FCurrentFrame.size()});
-      if (!user.CrcOk) {
-        // The segment is lost, and with it the fragment it belonged to.
-        FReassembly.Reset();
-        FFragmentFrames.clear();
-        LogWarning(Format(FOwner->Texts().Text(TTextId::InvalidCrc).c_str(), user.ComputedCrc, user.ReceivedCrc) +
-                   Format(" [%.4X]", FFrameSrc));
-      } else if (!user.Data.empty()) {
-        if (user.Data[0] & kTransportFir) FFragmentFrames.clear();
-        FFragmentFrames += FCurrentFrame;
-        const TSegmentOutcome outcome = FReassembly.Push(user.Data);
-        added = FinishFragment(request, list, outcome, user.Data[0], endWait);
-      }
-    }
+    if (!FCurrentFrame.empty()) endWait = JoinSegment(request, list);
   } catch (...) {
   }
   if (endWait) {
@@ -155,34 +141,44 @@ int TSerialPortDM::DecodeResponse(TRequestItem& request, TParsedDataList& list) 
     request.TimeoutRecord.Restart();
   }
   FOwner->UnlockModule();
-  added = list.Count() - before;
+  const int added = list.Count() - before;
   if (added > 0) list.EndRow();
   UpdateQueueTimer();
   return added;
 }
 
-int TSerialPortDM::FinishFragment(TRequestItem& request, TParsedDataList& list, const TSegmentOutcome& outcome,
-                                  uint8_t transportHeader, bool& endWait) {
-  if (outcome.Discard != TReassemblyDiscard::None)
-    LogWarning(std::string(ReassemblyDiscardText(outcome.Discard)) + Format(" [%.4X]", FFrameSrc));
+bool TSerialPortDM::JoinSegment(TRequestItem& request, TParsedDataList& list) {
+  const auto* frame = reinterpret_cast<const uint8_t*>(FCurrentFrame.data());
+  const TLinkUserData user = GatherUserData({frame, FCurrentFrame.size()});
+  if (!user.CrcOk) {
+    // The segment is lost, and with it the fragment it belonged to.
+    FReassembly.Reset();
+    FFragmentFrames.clear();
+    LogWarning(Format(FOwner->Texts().Text(TTextId::InvalidCrc).c_str(), user.ComputedCrc, user.ReceivedCrc));
+    return true;
+  }
+  if (user.Data.empty()) return true;
+  const uint8_t transportHeader = user.Data[0];
+  if (transportHeader & kTransportFir) FFragmentFrames.clear();
+  FFragmentFrames += FCurrentFrame;
+  const TSegmentOutcome outcome = FReassembly.Push(user.Data);
+  if (outcome.Discard != TReassemblyDiscard::None) LogWarning(std::string(ReassemblyDiscardText(outcome.Discard)));
   switch (outcome.Status) {
     case TSegmentStatus::Complete:
-      return DecodeFragment(request, list, endWait);
+      return DecodeAndConfirm(request, list);
     case TSegmentStatus::Partial:
-      endWait = false;  // the response goes on in the next segment
-      return 0;
+      return false;  // the response goes on in the next segment
     case TSegmentStatus::Dropped:
-      // The outstation has finished when the lost fragment's last segment came.
-      endWait = (transportHeader & kTransportFin) != 0;
       FFragmentFrames.clear();
-      return 0;
+      // The outstation has finished once the lost fragment's last segment came.
+      return (transportHeader & kTransportFin) != 0;
     case TSegmentStatus::Ignored:
       break;
   }
-  return 0;
+  return true;
 }
 
-int TSerialPortDM::DecodeFragment(TRequestItem& request, TParsedDataList& list, bool& endWait) {
+bool TSerialPortDM::DecodeAndConfirm(TRequestItem& request, TParsedDataList& list) {
   const std::span<const uint8_t> fragment = FReassembly.Fragment();
   TDecodeContext context;
   context.Request = &request.Params;
@@ -197,17 +193,14 @@ int TSerialPortDM::DecodeFragment(TRequestItem& request, TParsedDataList& list, 
   context.Log = [this](TDecodeLogKind kind, std::string_view text) {
     FOwner->AddLog(kind == TDecodeLogKind::Warning ? lkWarning : lkError, std::string(text));
   };
-  const int added = zym::DecodeFragment(fragment, context, list);
-  if (added > 0) list.AppendRawText(FFragmentFrames);
+  if (DecodeFragment(fragment, context, list) > 0) list.AppendRawText(FFragmentFrames);
   FFragmentFrames.clear();
-  if (!fragment.empty()) {
-    const uint8_t appControl = fragment[0];
-    if (AppConfirmRequested(appControl)) SendAppConfirm(appControl);
-    // Each fragment of a response is decoded as it comes; the request waits
-    // for the last one.
-    endWait = AppFinalFragment(appControl);
-  }
-  return added;
+  if (fragment.empty()) return true;
+  const uint8_t appControl = fragment[0];
+  if (AppConfirmRequested(appControl)) SendAppConfirm(appControl);
+  // Each fragment of a response is decoded as it comes; the request waits
+  // for the last one.
+  return AppFinalFragment(appControl);
 }
 
 void TSerialPortDM::SendLinkAck(uint16_t dest, bool negative) {
@@ -219,6 +212,9 @@ void TSerialPortDM::SendAppConfirm(uint8_t appControl) {
   SendFrame(BuildAppConfirmFrame(FFrameSrc, OwnAddress(), appControl));
 }
 
-void TSerialPortDM::LogWarning(const std::string& text) { FOwner->AddLog(lkWarning, text); }
+// Warnings about a frame name the outstation it came from.
+void TSerialPortDM::LogWarning(const std::string& text) {
+  FOwner->AddLog(lkWarning, text + Format(" [%.4X]", FFrameSrc));
+}
 
 }  // namespace zym

@@ -56,14 +56,15 @@ TEST_F(Concurrency, DeliveriesTicksAndEventsTogether) {
   TzymParamsList rowsA, rowsB;
   std::thread a(deliver, std::ref(rowsA));
   std::thread b(deliver, std::ref(rowsB));
-  // Port-open events until the queue has sent a few requests meanwhile (a
-  // minute of the real clock at most, so a stuck queue fails the test).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (port->RequestCounter() < 3 && std::chrono::steady_clock::now() < deadline) {
+  for (int i = 0; i < 20; ++i) {
     int32_t result = 0;
     module->zymPluginEvent(*module, "PORT-OPEN", result, &rec);
     std::this_thread::yield();
   }
+  // The queue sends a few requests meanwhile (a minute of the real clock at
+  // most, so that a stuck queue fails the test).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (port->RequestCounter() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   a.join();
   b.join();
   auto countRows = [](const TzymParamsList& list) {
