@@ -54,8 +54,13 @@ uint16_t TSerialPortDM::RequestCounter() {
 
 // ---- IRequestListOwner -------------------------------------------------------
 
-void TSerialPortDM::StopQueue() {
-  if (FQueue) FQueue->SetEnabled(false);
+void TSerialPortDM::StopQueue() { SetQueueRunning(false); }
+
+void TSerialPortDM::SetQueueRunning(bool run) {
+  std::lock_guard<std::mutex> guard(FQueueSwitch);
+  if (!FQueue || FQueueRunning == run) return;
+  FQueueRunning = run;
+  FQueue->SetEnabled(run);
 }
 
 void TSerialPortDM::ForgetLastRequest() {
@@ -74,19 +79,20 @@ void TSerialPortDM::SetRequests(TRequestList requests) {
 
 // ---- the queue --------------------------------------------------------------
 
-void TSerialPortDM::UpdateQueueTimer() {
-  if (!FQueue) return;
-  const bool run = QueueMayRun() && RequestCount() > 0;
-  FQueue->SetEnabled(run);
-}
+void TSerialPortDM::UpdateQueueTimer() { SetQueueRunning(QueueMayRun() && RequestCount() > 0); }
 
 uint32_t TSerialPortDM::WaitLimit(const TRequestItem& request) {
   return request.Timeout != 0 ? request.Timeout : request.AnswerLimit;
 }
 
+// The timer keeps its pace while the queue runs: ticks of its own thread
+// never overlap, and a tick of the receive path meets the timer's at the
+// request list's lock.
 void TSerialPortDM::QueueTick() {
-  StopQueue();
-  if (!QueueMayRun()) return;
+  if (!QueueMayRun()) {
+    StopQueue();
+    return;
+  }
   struct Finish {
     TSerialPortDM& c;
     ~Finish() {
@@ -146,7 +152,6 @@ void TSerialPortDM::RunQueue() {
 
 void TSerialPortDM::ResetSchedule() {
   FTickInterval = kQueueInterval;
-  StopQueue();
   try {
     WriteGuard guard(FRequestLock);
     FMinIntervalRecord.Init();

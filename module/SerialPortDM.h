@@ -85,6 +85,9 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
 
  private:
   bool QueueMayRun() const;
+  // Switches the queue timer, only when that changes what was asked last:
+  // from another thread every switch is a message to the timer's thread.
+  void SetQueueRunning(bool run);
   uint16_t OwnAddress() const;
   // Steps 5 to 8 of a tick, under the request list's exclusive lock.
   void RunQueue();
@@ -115,6 +118,8 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   TRequestList FRequests;
   TaPlugin* FOwner;
   TzymTimerEx* FQueue = nullptr;
+  std::mutex FQueueSwitch;     // orders the switches of the queue timer
+  bool FQueueRunning = false;  // what the timer was last asked to do
   int32_t FQueuePos = -1;  // the request the queue is at; -1: none
   const int32_t FDataSourceId;
   const std::string FDataSourceName;

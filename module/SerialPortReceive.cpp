@@ -127,7 +127,6 @@ bool TSerialPortDM::ExtractFrames(TParsedDataList& list) {
 }
 
 int TSerialPortDM::DecodeResponse(TRequestItem& request, TParsedDataList& list) {
-  StopQueue();
   FOwner->LockModule();
   const int before = list.Count();
   bool endWait = true;

@@ -178,9 +178,8 @@ void IdleQueues(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     zymMSG msg;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+      zymWaitMessage(10);
       while (zymPeekMessage(&msg, 1)) zymDispatchMessage(&msg);
-      timespec nap{0, 1'000'000};
-      nanosleep(&nap, nullptr);
     }
     share = (ThreadCpuSeconds() - cpu0) * 100.0;
   }
