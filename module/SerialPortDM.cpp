@@ -75,6 +75,7 @@ void TSerialPortDM::SetRequests(TRequestList requests) {
   FSender.ForgetLastRequest();
   FRequests = std::move(requests);
   FQueuePos = -1;
+  FIdleUntil = 0;
 }
 
 // ---- the queue --------------------------------------------------------------
@@ -115,6 +116,7 @@ void TSerialPortDM::QueueTick() {
     if (!FMinIntervalRecord.Expired()) return;
     FMinIntervalRecord.Init();
   }
+  if (FQueuePos < 0 && FIdleUntil != 0 && GetTick64() < FIdleUntil) return;
   RunQueue();
 }
 
@@ -148,6 +150,18 @@ void TSerialPortDM::RunQueue() {
     candidate = FindDue(candidate + 1);
   }
   FQueuePos = candidate;
+  FIdleUntil = candidate < 0 ? NextDueTick() : 0;
+}
+
+uint64_t TSerialPortDM::NextDueTick() const {
+  uint64_t next = UINT64_MAX;
+  for (const auto& item : FRequests) {
+    const TRequestItem& r = *item;
+    if (!r.Enabled || r.TooLongForFrame || (!r.MethodPoll && !r.TimeoutRecord.IsClear() && !r.Waiting)) continue;
+    if (r.Waiting || r.TimeoutRecord.IsClear() || r.TimeoutRecord.Running) return 0;
+    next = std::min(next, r.TimeoutRecord.StartTick + r.PollInterval);
+  }
+  return next;
 }
 
 void TSerialPortDM::ResetSchedule() {
@@ -156,6 +170,7 @@ void TSerialPortDM::ResetSchedule() {
     WriteGuard guard(FRequestLock);
     FMinIntervalRecord.Init();
     FQueuePos = -1;
+    FIdleUntil = 0;
     for (const auto& r : FRequests) {
       r->TimeoutRecord.Init();
       // A poll interval of 0 would stop the timer for good.

@@ -77,6 +77,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   template <class F>
   auto WithRequests(F&& fn) {
     WriteGuard guard(FRequestLock);
+    FIdleUntil = 0;  // anything may have changed
     return fn(FRequests);
   }
   int32_t BufferedOctets() { return FBuffer.DataSize(); }
@@ -92,6 +93,8 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // Steps 5 to 8 of a tick, under the request list's exclusive lock.
   void RunQueue();
   int FindDue(int from) const;
+  // The tick before which no request can come due, with none waiting.
+  uint64_t NextDueTick() const;
   // The wait of a sent request: its own timeout, or the answer limit.
   static uint32_t WaitLimit(const TRequestItem& request);
   bool SendFrame(std::span<const uint8_t> frame);
@@ -121,6 +124,9 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   std::mutex FQueueSwitch;     // orders the switches of the queue timer
   bool FQueueRunning = false;  // what the timer was last asked to do
   int32_t FQueuePos = -1;  // the request the queue is at; -1: none
+  // With the queue at none: until this tick no request is due, so a tick
+  // need not walk the list. 0: walk it.
+  uint64_t FIdleUntil = 0;
   const int32_t FDataSourceId;
   const std::string FDataSourceName;
   const std::string FDataSourceFullName;
