@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,14 +96,16 @@ struct Receiver {
     rec.Result.Kind = dkListObject;
     rec.Result.Ptr = reinterpret_cast<uintptr_t>(&result);
   }
-  // One host call: the octets in, the packets out, the host's buffer freed.
+  // One host call: the octets in a buffer of the shared allocator, the
+  // packets out, and what the Data block holds afterwards freed by the host.
   void Deliver(const Bytes& octets) {
+    void* buffer = std::malloc(octets.size());
+    std::memcpy(buffer, octets.data(), octets.size());
     rec.Data.Kind = dkBuffer;
-    rec.Data.Ptr = reinterpret_cast<uintptr_t>(octets.data());
+    rec.Data.Ptr = reinterpret_cast<uintptr_t>(buffer);
     rec.Data.Size = static_cast<int32_t>(octets.size());
     module->ProcessDataCall(&rec);
-    if (rec.Data.Kind == dkBuffer && rec.Data.Ptr && rec.Data.Ptr != reinterpret_cast<uintptr_t>(octets.data()))
-      std::free(reinterpret_cast<void*>(rec.Data.Ptr));
+    std::free(rec.Data.Kind == dkBuffer && rec.Data.Ptr ? reinterpret_cast<void*>(rec.Data.Ptr) : buffer);
     rec.Data = {};
     result.Clear();
   }
