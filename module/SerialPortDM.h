@@ -20,6 +20,7 @@
 #include "common/zymFIFOStream.h"
 #include "common/zymTimeout.h"
 #include "common/zymTimerEx.h"
+#include "dnp3/LinkFrame.h"
 #include "dnp3/RequestLoader.h"
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
@@ -139,6 +140,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   std::string FFragmentFrames;  // the frames of the fragment being joined
   uint16_t FFrameSrc = 0;       // link addresses of the frame being decoded
   uint16_t FFrameDest = 0;
+  TLinkUserData FUserData;  // of the frame being decoded; its storage is kept
   TTransportReassembly FReassembly;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;

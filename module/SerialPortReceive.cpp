@@ -148,7 +148,8 @@ int TSerialPortDM::DecodeResponse(TRequestItem& request, TParsedDataList& list) 
 
 bool TSerialPortDM::JoinSegment(TRequestItem& request, TParsedDataList& list) {
   const auto* frame = reinterpret_cast<const uint8_t*>(FCurrentFrame.data());
-  const TLinkUserData user = GatherUserData({frame, FCurrentFrame.size()});
+  GatherUserData({frame, FCurrentFrame.size()}, FUserData);
+  const TLinkUserData& user = FUserData;
   if (!user.CrcOk) {
     // The segment is lost, and with it the fragment it belonged to.
     FReassembly.Reset();
