@@ -69,7 +69,8 @@ class TFragmentCursor {
     return value;
   }
   double Float64() {
-    const uint64_t bits = UInt(4) | static_cast<uint64_t>(UInt(4)) << 32;
+    const uint64_t low = UInt(4);
+    const uint64_t bits = low | static_cast<uint64_t>(UInt(4)) << 32;
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
