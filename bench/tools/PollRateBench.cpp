@@ -1,0 +1,101 @@
+// Polls per second against the simulated outstation on loopback, one request
+// in flight: plughost with the plug-in, beside a minimal client that sends
+// the same READ and waits for the same response. Both run for the same time
+// in the same program; compare their polls_per_s counters.
+#include <benchmark/benchmark.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "dnp3/LinkFrame.h"
+#include "dnp3/RequestBuilder.h"
+#include "tests/tools/Processes.h"
+
+namespace {
+
+constexpr double kSeconds = 3.0;
+
+std::string StartSimulator(e2e::TBackground& sim) {
+  const std::string prefix = "listening on 127.0.0.1:";
+  return sim.FirstLine().rfind(prefix, 0) == 0 ? sim.FirstLine().substr(prefix.size()) : "";
+}
+
+// The request plughost sends for the configuration below: 30.1, points 0..3.
+std::vector<uint8_t> SameRequest(uint16_t seq) {
+  zym::TRequestItem r;
+  r.Enabled = true;
+  r.SeqNo = seq;
+  r.Params.Address = 10;
+  r.Params.Memory = 0x1E01;
+  r.Params.Qualifier = 0;
+  r.Params.Start = 0;
+  r.Params.End = 3;
+  r.Params.Indexes = {0};
+  return zym::BuildReadRequest(r, 1);
+}
+
+void RawClient(benchmark::State& state) {
+  e2e::TBackground sim({SIMULATOR_PATH});
+  const int port = std::atoi(StartSimulator(sim).c_str());
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    state.SkipWithError("cannot connect to the simulator");
+    return;
+  }
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  uint64_t polls = 0;
+  uint8_t buffer[4096];
+  for (auto _ : state) {
+    const std::vector<uint8_t> request = SameRequest(static_cast<uint16_t>(polls));
+    if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) break;
+    size_t have = 0, need = zym::kLinkHeaderSize;
+    while (have < need) {
+      const ssize_t n = read(fd, buffer + have, sizeof buffer - have);
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+      if (have >= zym::kLinkHeaderSize) need = zym::LinkFrameLength(buffer[2]);
+    }
+    ++polls;
+  }
+  close(fd);
+  state.counters["polls_per_s"] = benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kIsRate);
+  sim.Stop();
+}
+
+void Plughost(benchmark::State& state) {
+  e2e::TBackground sim({SIMULATOR_PATH});
+  const std::string port = StartSimulator(sim);
+  const std::string config = "/tmp/plughost-bench-" + std::to_string(getpid()) + ".xml";
+  std::ofstream(config) << "<MODBUSRTUQUERY><Request><Enabled>1</Enabled><Address>10</Address><Memory>1E01</Memory>"
+                           "<Addr2>1</Addr2><Start>0</Start><End>3</End><MethodPoll>1</MethodPoll>"
+                           "<PollInterval>0</PollInterval></Request></MODBUSRTUQUERY>";
+  double polls = 0;
+  for (auto _ : state) {
+    const e2e::TRun run = e2e::Run({PLUGHOST_PATH, "--tcp", "127.0.0.1:" + port, "--config", config, "--duration",
+                                    std::to_string(kSeconds), "--log-level", "error"});
+    if (run.Exit != 0) state.SkipWithError(run.Err.c_str());
+    for (char c : run.Out) polls += c == '\n';
+  }
+  std::remove(config.c_str());
+  // The run includes start and stop; the rate is over the polling time.
+  state.counters["polls_per_s"] = polls / kSeconds;
+  sim.Stop();
+}
+
+BENCHMARK(RawClient)->MinTime(kSeconds)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Plughost)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
