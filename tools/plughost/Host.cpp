@@ -69,6 +69,8 @@ THost::THost(TOptions options) : options_(std::move(options)) {}
 
 THost::~THost() {
   Stop();
+  // A start that failed after LOAD still unloads before the instance is freed.
+  if (instance_ && loaded_) instance_->Command(ZYM_CMD_UNLOAD, {});
   instance_.reset();
   if (window_) zymDestroyWindow(window_);
   for (int fd : wake_)
@@ -100,6 +102,7 @@ int THost::Run() {
   zymRunMessageLoop();
   Stop();
   instance_->Command(ZYM_CMD_UNLOAD, {});
+  loaded_ = false;
   PrintLog();
   instance_.reset();
   return exitCode_;
@@ -150,6 +153,7 @@ int THost::Start() {
                      {ZYM_PARAM_INI_SECTION_PREFIX, TValue::Text("")},
                      {ZYM_PARAM_HANDLE, TValue::Int(self)},
                      {ZYM_PARAM_MSG_PROC_HANDLE, TValue::Int(static_cast<int64_t>(window_))}});
+  loaded_ = loaded == ZYM_PLUGIN_OK;
   PrintLog();
   if (loaded != ZYM_PLUGIN_OK) {
     Own(ZYM_LOG_ERROR, "the plug-in " + path + " refused LOAD (result " + std::to_string(loaded) + ")");
@@ -331,7 +335,7 @@ zymLRESULT THost::Handle(uint32_t message, zymWPARAM wParam) {
       instance_->Command(ZYM_CMD_EVENT, {{ZYM_PARAM_EVENT_TYPE, TValue::Text("PORT-OPEN")}}, kCallTypes);
       break;
     case kMsgReplayDone:
-      if (--replaysRunning_ == 0 && replaysRunning_ == 0) {
+      if (--replaysRunning_ == 0) {
         bool onlyReplays = true;
         for (const auto& slot : ports_) onlyReplays = onlyReplays && !slot->Stream;
         if (onlyReplays) RequestStop();

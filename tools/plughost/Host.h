@@ -65,6 +65,7 @@ class THost {
   std::atomic<bool> stopping_{false};
   std::atomic<int> exitCode_{kExitOk};
   size_t replaysRunning_ = 0;  // main thread only
+  bool loaded_ = false;        // LOAD succeeded and UNLOAD is still to come
 
   std::mutex outputLock_;  // stdout and stderr lines, and the packet count
   uint64_t printed_ = 0;
