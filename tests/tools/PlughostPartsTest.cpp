@@ -2,6 +2,9 @@
 // the plug-in, the printed forms of a packet, hex dumps and log lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Options.h"
 #include "Packet.h"
 #include "PluginInstance.h"
@@ -163,6 +166,25 @@ TEST(PlughostLog, SplitsTheFetchedTextIntoKindsAndLines) {
   EXPECT_EQ(lines[1].Kind, ZYM_LOG_WARNING);
   EXPECT_EQ(lines[2].Kind, ZYM_LOG_INFO);
   EXPECT_EQ(lines[2].Text, "c");
+}
+
+}  // namespace
+}  // namespace plughost
+
+namespace plughost {
+namespace {
+
+TEST(PlughostExamples, EveryExampleRequestListIsReadable) {
+  int examples = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".xml") continue;
+    std::ifstream in(entry.path());
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    EXPECT_TRUE(CheckRequestXml(xml, entry.path().string(), error)) << error;
+    ++examples;
+  }
+  EXPECT_GE(examples, 2);
 }
 
 }  // namespace
