@@ -11,6 +11,8 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -75,6 +77,17 @@ void RawClient(benchmark::State& state) {
   sim.Stop();
 }
 
+// Seconds plughost takes to print count packets, start and stop included.
+double PlughostSeconds(const std::string& port, const std::string& config, int count, std::string& error) {
+  const auto start = std::chrono::steady_clock::now();
+  const e2e::TRun run = e2e::Run({PLUGHOST_PATH, "--tcp", "127.0.0.1:" + port, "--config", config, "--count",
+                                  std::to_string(count), "--log-level", "error"});
+  if (run.Exit != 0) error = run.Err;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Two runs of different lengths: their difference is polling alone, without
+// loading the plug-in, connecting and stopping.
 void Plughost(benchmark::State& state) {
   e2e::TBackground sim({SIMULATOR_PATH});
   const std::string port = StartSimulator(sim);
@@ -82,16 +95,17 @@ void Plughost(benchmark::State& state) {
   std::ofstream(config) << "<MODBUSRTUQUERY><Request><Enabled>1</Enabled><Address>10</Address><Memory>1E01</Memory>"
                            "<Addr2>1</Addr2><Start>0</Start><End>3</End><MethodPoll>1</MethodPoll>"
                            "<PollInterval>0</PollInterval></Request></MODBUSRTUQUERY>";
-  double polls = 0;
+  constexpr int kShort = 500, kLong = 20500;
+  double rate = 0;
   for (auto _ : state) {
-    const e2e::TRun run = e2e::Run({PLUGHOST_PATH, "--tcp", "127.0.0.1:" + port, "--config", config, "--duration",
-                                    std::to_string(kSeconds), "--log-level", "error"});
-    if (run.Exit != 0) state.SkipWithError(run.Err.c_str());
-    for (char c : run.Out) polls += c == '\n';
+    std::string error;
+    const double shortRun = PlughostSeconds(port, config, kShort, error);
+    const double longRun = PlughostSeconds(port, config, kLong, error);
+    if (!error.empty()) state.SkipWithError(error.c_str());
+    rate = (kLong - kShort) / (longRun - shortRun);
   }
   std::remove(config.c_str());
-  // The run includes start and stop; the rate is over the polling time.
-  state.counters["polls_per_s"] = polls / kSeconds;
+  state.counters["polls_per_s"] = rate;
   sim.Stop();
 }
 

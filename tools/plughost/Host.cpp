@@ -65,7 +65,7 @@ std::string DataSourceLine(uint32_t id, const TPortSpec& spec) {
 
 }  // namespace
 
-THost::THost(TOptions options) : options_(std::move(options)) {}
+THost::THost(TOptions options) : options_(std::move(options)), interactive_(isatty(STDOUT_FILENO) != 0) {}
 
 THost::~THost() {
   Stop();
@@ -101,6 +101,7 @@ int THost::Run() {
   if (code != kExitOk) return code;
   zymRunMessageLoop();
   Stop();
+  FlushOutput();
   instance_->Command(ZYM_CMD_UNLOAD, {});
   loaded_ = false;
   PrintLog();
@@ -303,7 +304,14 @@ void THost::Deliver(uint32_t dataSourceId, const uint8_t* data, size_t size) {
     text += FormatPacket(options_.Format, packet, ++printed_);
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
-  std::fflush(stdout);
+  // A person sees each packet at once; a program reading a pipe gets them
+  // in blocks at most a timer tick late (FlushOutput), which spares a
+  // write and a wake-up of the reader per packet.
+  const auto now = std::chrono::steady_clock::now();
+  if (interactive_ || now - lastFlush_ >= std::chrono::milliseconds(kSignalCheckMs)) {
+    std::fflush(stdout);
+    lastFlush_ = now;
+  }
   if (options_.Count && printed_ >= *options_.Count && !stopPosted_) {
     stopPosted_ = true;
     zymPostMessage(window_, kMsgStop, 0, 0);
@@ -317,6 +325,12 @@ int32_t THost::Send(uint32_t dataSourceId, const uint8_t* data, int32_t size) {
 }
 
 void THost::RequestStop() { zymPostQuitMessage(0); }
+
+void THost::FlushOutput() {
+  std::lock_guard<std::mutex> guard(outputLock_);
+  std::fflush(stdout);
+  lastFlush_ = std::chrono::steady_clock::now();
+}
 
 zymLRESULT THost::WindowProc(zymHWND, uint32_t message, zymWPARAM wParam, zymLPARAM, void* self) {
   return static_cast<THost*>(self)->Handle(message, wParam);
@@ -345,6 +359,7 @@ zymLRESULT THost::Handle(uint32_t message, zymWPARAM wParam) {
       RequestStop();
       break;
     case ZYM_WM_TIMER:
+      if (wParam == kTimerSignals) FlushOutput();
       if (wParam == kTimerDuration || (wParam == kTimerSignals && gSignalled)) RequestStop();
       break;
     default:

@@ -3,6 +3,7 @@
 // loop on the main thread, one reader thread per port, the send callback,
 // and the printing of packets and log lines.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,7 @@ class THost {
   void Own(int kind, const std::string& text);
   void Print(int kind, const std::string& text);
   void RequestStop();
+  void FlushOutput();
   static zymLRESULT WindowProc(zymHWND, uint32_t message, zymWPARAM wParam, zymLPARAM, void* self);
   zymLRESULT Handle(uint32_t message, zymWPARAM wParam);
 
@@ -69,6 +71,8 @@ class THost {
 
   std::mutex outputLock_;  // stdout and stderr lines, and the packet count
   uint64_t printed_ = 0;
+  const bool interactive_;  // stdout is a terminal
+  std::chrono::steady_clock::time_point lastFlush_;
   bool stopPosted_ = false;
 };
 
