@@ -77,11 +77,13 @@ void RawClient(benchmark::State& state) {
   sim.Stop();
 }
 
-// Seconds plughost takes to print count packets, start and stop included.
+// Seconds plughost takes to print count packets, start and stop included;
+// what it prints goes to /dev/null, so no reader's pace counts.
 double PlughostSeconds(const std::string& port, const std::string& config, int count, std::string& error) {
   const auto start = std::chrono::steady_clock::now();
   const e2e::TRun run = e2e::Run({PLUGHOST_PATH, "--tcp", "127.0.0.1:" + port, "--config", config, "--count",
-                                  std::to_string(count), "--log-level", "error"});
+                                  std::to_string(count), "--log-level", "error"},
+                                 60, true);
   if (run.Exit != 0) error = run.Err;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

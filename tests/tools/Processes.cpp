@@ -12,12 +12,12 @@ namespace e2e {
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& argv, int& out, int& err) {
+pid_t Spawn(const std::vector<std::string>& argv, int& out, int& err, bool discardOutput = false) {
   int o[2], e[2];
   if (pipe2(o, O_CLOEXEC) != 0 || pipe2(e, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(o[1], 1);
+    dup2(discardOutput ? open("/dev/null", O_WRONLY) : o[1], 1);
     dup2(e[1], 2);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -64,10 +64,10 @@ bool Drain(int out, int err, std::string& outText, std::string& errText,
 
 }  // namespace
 
-TRun Run(const std::vector<std::string>& argv, int limitSeconds) {
+TRun Run(const std::vector<std::string>& argv, int limitSeconds, bool discardOutput) {
   TRun run;
   int out, err;
-  const pid_t pid = Spawn(argv, out, err);
+  const pid_t pid = Spawn(argv, out, err, discardOutput);
   if (pid < 0) return run;
   const bool ended = Drain(out, err, run.Out, run.Err, std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds));
   if (!ended) kill(pid, SIGKILL);

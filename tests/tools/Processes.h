@@ -15,7 +15,8 @@ struct TRun {
 
 // Runs a program with arguments; kills it after limitSeconds (a safety net
 // against a hang, which then fails the test).
-TRun Run(const std::vector<std::string>& argv, int limitSeconds = 60);
+// With discardOutput its stdout goes to /dev/null (Out stays empty).
+TRun Run(const std::vector<std::string>& argv, int limitSeconds = 60, bool discardOutput = false);
 
 // A program that runs until Stop(); its first stdout line is read at start.
 class TBackground {
