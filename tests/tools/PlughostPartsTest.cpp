@@ -130,9 +130,11 @@ TEST(PlughostPacket, PrintsEveryTypeInEveryFormat) {
 
 TEST(PlughostPacket, RawFramesAreEscapedForMachinesAndHexForPeople) {
   TPacket p;
-  p.Values = {ValueFromVariant("DATA_PACKET", TValue::Text(std::string("\x05\x64\x0A", 3)).Raw())};
-  EXPECT_NE(FormatJsonLine(p).find("\"\\u0005d\\u000a\""), std::string::npos);
-  EXPECT_NE(FormatTable(p, 1).find("05 64 0A"), std::string::npos);
+  // The plug-in's text is Windows-1252: octet 0x80 arrives as the euro sign.
+  p.Values = {ValueFromVariant("DATA_PACKET", TValue::Text("\x05\x64\x0A\xE2\x82\xAC\xC3\xBF").Raw())};
+  EXPECT_NE(FormatJsonLine(p).find("\"\\u0005d\\u000a\xE2\x82\xAC\xC3\xBF\""), std::string::npos);
+  EXPECT_NE(FormatTable(p, 1).find("05 64 0A 80 FF"), std::string::npos) << FormatTable(p, 1);
+  EXPECT_NE(FormatCsv(p).find(",05 64 0A 80 FF\n"), std::string::npos);
 }
 
 TEST(PlughostReplay, HexDumpsGiveOneDeliveryPerLine) {

@@ -9,6 +9,30 @@
 
 namespace plughost {
 
+namespace {
+
+// Windows-1252 octets 0x80-0x9F and the characters they stand for; the rest
+// of the code page is Latin-1.
+constexpr uint16_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+std::string BstrToWindows1252(const zymBSTR text) {
+  std::string out;
+  const uint32_t n = text ? zymSysStringLen(text) : 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint16_t c = text[i];
+    int octet = c < 0x80 || (c >= 0xA0 && c <= 0xFF) ? c : -1;
+    for (int k = 0; k < 32 && octet < 0; ++k)
+      if (kHighControls[k] == c) octet = 0x80 + k;
+    out += static_cast<char>(octet < 0 ? '?' : octet);
+  }
+  return out;
+}
+
 const char* TypeName(TValueType type) {
   switch (type) {
     case TValueType::U8: return "u8";
@@ -42,7 +66,11 @@ TPacketValue ValueFromVariant(const std::string& name, const zymVARIANT& v) {
     case ZYM_VT_CY: r.Type = TValueType::F64; r.Real = static_cast<double>(v.u.cyVal) / 10000.0; break;
     case ZYM_VT_BOOL: r.Type = TValueType::Bool; r.Int = v.u.boolVal != 0; break;
     case ZYM_VT_DATE: r.Type = TValueType::DateTime; r.Real = v.u.date; break;
-    case ZYM_VT_BSTR: r.Type = TValueType::String; r.Text = BstrToUtf8(v.u.bstrVal); break;
+    case ZYM_VT_BSTR:
+      r.Type = TValueType::String;
+      r.Text = BstrToUtf8(v.u.bstrVal);
+      r.Octets = BstrToWindows1252(v.u.bstrVal);
+      break;
     default: r.Type = TValueType::Null; break;
   }
   return r;
@@ -97,12 +125,13 @@ std::string CsvField(const std::string& s) {
 }
 
 // Text with control characters (a raw frame) is shown as hex octets to people.
-std::string Readable(const std::string& s) {
+std::string Readable(const TPacketValue& v) {
+  if (v.Type != TValueType::String) return ValueText(v);
   bool binary = false;
-  for (char c : s) binary = binary || static_cast<unsigned char>(c) < 0x20;
-  if (!binary) return s;
+  for (char c : v.Octets) binary = binary || static_cast<unsigned char>(c) < 0x20;
+  if (!binary) return v.Text;
   std::string out;
-  for (unsigned char c : s) {
+  for (unsigned char c : v.Octets) {
     char hex[4];
     std::snprintf(hex, sizeof hex, "%02X", c);
     if (!out.empty()) out += ' ';
@@ -159,7 +188,7 @@ std::string FormatCsv(const TPacket& p) {
   std::string out;
   const std::string head = std::to_string(p.DataSource) + "," + IsoTime(p.Received) + ",";
   for (const TPacketValue& v : p.Values)
-    out += head + CsvField(v.Name) + "," + TypeName(v.Type) + "," + CsvField(Readable(ValueText(v))) + "\n";
+    out += head + CsvField(v.Name) + "," + TypeName(v.Type) + "," + CsvField(Readable(v)) + "\n";
   return out;
 }
 
@@ -172,7 +201,7 @@ std::string FormatTable(const TPacket& p, uint64_t number) {
     std::string line = "  " + v.Name + std::string(nameWidth - v.Name.size() + 2, ' ');
     const std::string type = TypeName(v.Type);
     line += type + std::string(type.size() < 10 ? 10 - type.size() : 1, ' ');
-    out += line + Readable(ValueText(v)) + "\n";
+    out += line + Readable(v) + "\n";
   }
   return out;
 }

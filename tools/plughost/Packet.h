@@ -19,6 +19,7 @@ struct TPacketValue {
   int64_t Int = 0;       // integer kinds and bool (0 or 1)
   double Real = 0;       // f64, and datetime as days since 1899-12-30
   std::string Text;      // string (UTF-8)
+  std::string Octets;    // string: the plug-in's 8-bit text (Windows-1252), e.g. a raw frame
 };
 
 struct TPacket {
@@ -28,6 +29,8 @@ struct TPacket {
 };
 
 const char* TypeName(TValueType type);
+// The 8-bit text of a BSTR in the plug-in's code page (Windows-1252).
+std::string BstrToWindows1252(const zymBSTR text);
 TPacketValue ValueFromVariant(const std::string& name, const zymVARIANT& v);
 
 // "2026-12-14T20:41:00.123Z" (UTC) and "2026-12-14T20:41:00.123" (a date of
