@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/runtime/MessageQueue.h"
+#include "platform/runtime/Ticks.h"
 
 using namespace zymrt;
 
@@ -21,8 +22,9 @@ bool TakeMessage(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, bool re
     if (remove) queue.quitPending = false;
     return true;
   }
-  // Without timers there is nothing the clock could make due.
-  return !queue.timers.empty() && TakeDueTimer(queue, zymGetTick64(), remove, msg);
+  // The precise clock is read only when a timer may be due.
+  if (queue.timers.empty() || TickSurelyBefore(NextTimerDue(queue))) return false;
+  return TakeDueTimer(queue, zymGetTick64(), remove, msg);
 }
 
 uint64_t DeadlineAfter(uint32_t timeoutMs) {
