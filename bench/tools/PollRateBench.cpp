@@ -44,7 +44,10 @@ std::vector<uint8_t> SameRequest(uint16_t seq) {
   return zym::BuildReadRequest(r, 1);
 }
 
-void RawClient(benchmark::State& state) {
+// The plug-in acknowledges every response frame at link level (CTRL 0x80),
+// as the module does; withAck makes the raw client do the same, so the two
+// exchanges carry the same frames.
+void RawClient(benchmark::State& state, bool withAck) {
   e2e::TBackground sim({SIMULATOR_PATH});
   const int port = std::atoi(StartSimulator(sim).c_str());
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -69,6 +72,10 @@ void RawClient(benchmark::State& state) {
       if (n <= 0) break;
       have += static_cast<size_t>(n);
       if (have >= zym::kLinkHeaderSize) need = zym::LinkFrameLength(buffer[2]);
+    }
+    if (withAck) {
+      const zym::TLinkHeader ack = zym::MakeLinkHeader(zym::kCtrlAck, 10, 1, 0);
+      if (write(fd, ack.data(), ack.size()) != static_cast<ssize_t>(ack.size())) break;
     }
     ++polls;
   }
@@ -111,7 +118,8 @@ void Plughost(benchmark::State& state) {
   sim.Stop();
 }
 
-BENCHMARK(RawClient)->MinTime(kSeconds)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RawClient, request_response, false)->MinTime(kSeconds)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RawClient, with_link_ack, true)->MinTime(kSeconds)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Plughost)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
