@@ -8,7 +8,7 @@ bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 tools=build/release/tools
-"$tools/zymversion/zymversion" build/release/plugins/dnp3.so
+"$tools/zymversion/zymversion" build/release/plugins/dnp3.so || true
 
 sim_out=$(mktemp)
 "$tools/outstation-sim/outstation-sim" --change-every 3 >"$sim_out" &
