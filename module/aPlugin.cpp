@@ -191,7 +191,7 @@ void TaPlugin::ApplyConfig(TDataSourceCfg& options, bool updateTimers) {
     std::vector<IRequestListOwner*> owners;
     for (TSerialPortDM* c : Communicators()) owners.push_back(c);
     const TRequestOptions requestOptions = RequestOptionsOf(options);
-    const TRequestModuleState state{FUnloading, ModuleEnabled[0] || ModuleEnabled[1]};
+    const TRequestModuleState state{FUnloading, IsTypeEnabled(0) || IsTypeEnabled(1)};
     ReloadAllRequests(state, &requestOptions, owners,
                       [this](const std::string& message) { AddLog(lkError, message); });
   } catch (const std::exception& e) {

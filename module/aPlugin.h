@@ -50,9 +50,9 @@ class TaPlugin : public TzymPlugin {
 
   // ---- what the communicators read ------------------------------------------------
   // ModuleEnabled flag 0: the request queues may run.
-  bool QueueEnabled() const { return ModuleEnabled[0]; }
+  bool QueueEnabled() const { return IsTypeEnabled(0); }
   // ModuleEnabled flag 1: received octets are decoded.
-  bool DecodeEnabled() const { return ModuleEnabled[1]; }
+  bool DecodeEnabled() const { return IsTypeEnabled(1); }
   // The "Source address" option: the own link address (0: none).
   uint16_t OwnLinkAddress() const;
   // The same with its fraction cut off, for SOURCE_ADDRESS.

@@ -103,9 +103,9 @@ void Pump() {
   while (zymPeekMessage(&msg, 1)) zymDispatchMessage(&msg);
 }
 
-class EndToEnd : public ::testing::Test {
+class ModuleEndToEnd : public ::testing::Test {
  protected:
-  EndToEnd() {
+  ModuleEndToEnd() {
     zymSetTickSource(&ReadTick);
     const char* tmp = std::getenv("ZYM_TEST_TMP");
     folder_ = std::filesystem::path(tmp ? tmp : "/tmp") / "module-e2e";
@@ -114,7 +114,7 @@ class EndToEnd : public ::testing::Test {
     ini_ = (folder_ / "dnp3.ini").string();
     zymPeekMessage(nullptr, 0);
   }
-  ~EndToEnd() override { zymSetTickSource(nullptr); }
+  ~ModuleEndToEnd() override { zymSetTickSource(nullptr); }
 
   void WriteOptions(const std::string& config) {
     std::ofstream(ini_) << "[Common]\nParser config=" << config << "\nMin interval=0\nLocal address=1\n";
@@ -147,7 +147,7 @@ class EndToEnd : public ::testing::Test {
   std::string ini_;
 };
 
-TEST_F(EndToEnd, PolledAndOnceRequestsAreAnsweredDecodedAndConfirmed) {
+TEST_F(ModuleEndToEnd, PolledAndOnceRequestsAreAnsweredDecodedAndConfirmed) {
   WriteOptions(
       "<MODBUSRTUQUERY>"
       "<Request><Memory>1E01</Memory><Address>2</Address><MethodPoll>1</MethodPoll><PollInterval>1</PollInterval>"
