@@ -27,6 +27,11 @@ ZYM_DECLARE_ERROR(EOutOfResources, EzymError);
 ZYM_DECLARE_ERROR(EVariantError, EzymError);
 ZYM_DECLARE_ERROR(EConvertError, EzymError);
 
+// The message of the error being handled, for log lines: its text, or
+// "Unknown error" for a thrown value that is no std::exception. Call it
+// only inside a catch block.
+std::string CurrentErrorMessage();
+
 // Raises EAssertionFailed whose text is the message followed by the source
 // position, e.g. "Assertion failure (ParamsList.cpp, line 42)".
 [[noreturn]] void AssertionFailed(const char* message, const char* file, int line);

@@ -10,6 +10,11 @@ namespace zym {
 // that caught it are written to the process's error output. Never raises.
 void ReportError(const std::exception& error) noexcept;
 
+// Takes the error being handled for reporting, whatever was thrown (a value
+// that is no std::exception is reported as "Unknown error"). Call it only
+// inside a catch block. Never raises.
+void ReportCurrentError() noexcept;
+
 // The call stack of the error being handled, one frame a line, innermost
 // first, with demangled function names where the module exports them:
 // "#1 Plugin::Execute(int) (dnp3.so+0x1A2B)". Called in the handler that

@@ -18,8 +18,14 @@ ModuleHandle GetLoadedModule(std::string_view name);
 // The module that contains Address (code or data); nullptr when none does.
 ModuleHandle ModuleOfAddress(const void* address);
 
+// True when Module is the handle of a module loaded in this process. A
+// handle that comes from outside (a host's parameter) is checked with this
+// before use: the loader does not check the handles it is given.
+bool IsLoadedModule(ModuleHandle module);
+
 // Address of the exported symbol Name, looked up in Module and then in the
-// libraries it depends on; nullptr when none exports it.
+// libraries it depends on; nullptr when none exports it or when Module is no
+// loaded module's handle.
 void* GetModuleSymbol(ModuleHandle module, std::string_view name);
 
 // Full file name of Module; nullptr means the main program. Empty when the

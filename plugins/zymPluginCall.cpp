@@ -35,11 +35,14 @@ void TPluginCall::AdaptParams() {
   rec_->CallFlags |= ZYM_CALLFLAG_PARAMS_INTF;
 }
 
+bool HoldsRawList(const TPluginDataBlock& block) {
+  return (block.Kind == dkList || block.Kind == dkListObject) &&
+         IsRawParamsList(reinterpret_cast<const void*>(block.Ptr));
+}
+
 void TPluginCall::AdaptBlock(TPluginDataBlock& block, SwitchedBlock& saved) {
   const void* p = reinterpret_cast<const void*>(block.Ptr);
-  const bool listBlock =
-      (block.Kind == dkList && (!p || IsRawParamsList(p))) || block.Kind == dkListObject;
-  if (!listBlock) return;
+  if (!HoldsRawList(block)) return;
   *saved.intf.Out() = NewParamsListIntfA(static_cast<TzymParamsList*>(const_cast<void*>(p)), true);
   saved.ref = saved.intf.Get();
   saved.switched = true;
@@ -70,11 +73,11 @@ TIntfRef<IzymParamsListA> BlockListIntf(const TPluginDataBlock& block) {
   const void* p = reinterpret_cast<const void*>(block.Ptr);
   switch (block.Kind) {
     case dkList:
-      // The call's conversion leaves a kind-1 block alone when its Ptr holds
-      // no list; such memory must not be read as one.
-      if (p && !IsRawParamsList(p)) return TIntfRef<IzymParamsListA>();
-      [[fallthrough]];
     case dkListObject:
+      // A block whose Ptr holds no raw list (none at all included) has no
+      // list: such memory must not be read as one, and packets put into a
+      // list of our own would never reach the host.
+      if (!HoldsRawList(block)) return TIntfRef<IzymParamsListA>();
       return TIntfRef<IzymParamsListA>(
           NewParamsListIntfA(static_cast<TzymParamsList*>(const_cast<void*>(p)), true));
     case dkListIntf: {

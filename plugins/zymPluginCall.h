@@ -44,10 +44,12 @@ class TPluginCall {
   SwitchedBlock data_, result_;
 };
 
+// True when Block is of kind 1 or 8 and its Ptr holds a raw list object.
+bool HoldsRawList(const TPluginDataBlock& block);
+
 // The list interface of a data block: kinds 1 and 8 give a new borrowed
-// wrapper (kind 1 only when Ptr is empty or a raw list), kind 9 the
-// referenced interface, others none. The reference is the
-// caller's.
+// wrapper when Ptr holds a raw list (an empty Ptr is no list), kind 9 the
+// referenced interface, others none. The reference is the caller's.
 TIntfRef<IzymParamsListA> BlockListIntf(const TPluginDataBlock& block);
 
 }  // namespace zym

@@ -10,16 +10,6 @@
 namespace zym {
 
 namespace {
-std::string ErrorMessage(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown error";
-  }
-}
-
 // Decimal integer of a whole text, or Default.
 int32_t StrToIntDef(const std::string& text, int32_t def) {
   try {
@@ -45,13 +35,12 @@ int32_t TzymPlugin::ExecuteCommand(const std::string& command, TPluginCallRec* r
     if (command == ZYM_CMD_LOAD) ApplyHostLanguage(rec);
     ReadCommonParams(rec);
     result = DispatchCommand(command, rec);
-  } catch (const std::exception& e) {
+  } catch (...) {
+    // Whatever was thrown, a std::exception or not, is reported and logged.
     result = -3;
-    ReportError(e);
+    ReportCurrentError();
     const std::string stack = CurrentErrorStackText();
     if (!stack.empty()) AddLog(lkError, stack);
-  } catch (...) {
-    result = -3;
   }
   return result;
 }
@@ -69,7 +58,7 @@ int32_t TzymPlugin::DispatchCommand(const std::string& command, TPluginCallRec* 
     try {
       return run();
     } catch (...) {
-      LogException(context, ErrorMessage(std::current_exception()));
+      LogException(context, CurrentErrorMessage());
       return -3;
     }
   };
@@ -150,7 +139,7 @@ void TzymPlugin::ReadDataSources(const std::string& text, int32_t& result) {
       ConfigDataSources.push_back(std::move(source));
     } catch (...) {
       result = -3;
-      LogException("SETSTATE", ErrorMessage(std::current_exception()));
+      LogException("SETSTATE", CurrentErrorMessage());
     }
   }
 }

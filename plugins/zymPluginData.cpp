@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/zymExceptions.h"
 #include "plugins/zymParsedData.h"
 #include "plugins/zymPluginCall.h"
 #include "plugins/zymPluginModule.h"
@@ -95,9 +96,9 @@ int32_t TzymPlugin::ProcessDataCall(TPluginCallRec* rec) {
         if (result > 0 && data.Ptr == 0) result = 0;
         const std::string& note = result < 0 ? MsgWriteCompleteError : MsgWriteComplete;
         if (report && !note.empty()) AddLog(result < 0 ? lkWarning : lkInfo, note);
-      } catch (const std::exception& e) {
+      } catch (...) {
         result = -3;
-        if (!MsgWriteCompleteError.empty()) AddLog(lkWarning, std::string(e.what()) + ": " + MsgWriteCompleteError);
+        if (!MsgWriteCompleteError.empty()) AddLog(lkWarning, CurrentErrorMessage() + ": " + MsgWriteCompleteError);
       }
     } else if (callTypes & ZYM_CT_COPY_DATA) {
       rec->Result = dataAsPassed;

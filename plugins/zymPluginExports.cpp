@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/zymExceptions.h"
 #include "platform/AnsiText.h"
 #include "plugins/zymModuleInfo.h"
 #include "plugins/zymPluginCall.h"
@@ -19,16 +20,6 @@ constexpr uint64_t kUnloadWaitMs = 30000;
 
 bool WellFormed(const TPluginCallRec* rec) {
   return rec && rec->StructSize == sizeof(TPluginCallRec) && rec->Params != nullptr;
-}
-
-std::string CurrentErrorMessage() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown error";
-  }
 }
 
 void PumpMessages() {

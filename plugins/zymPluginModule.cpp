@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/zymFormat.h"
 #include "common/zymThreadObjects.h"
 #include "common/zymVersionInfo.h"
 #include "platform/CrashReporter.h"
@@ -111,7 +112,15 @@ void TzymPlugin::DoLoad(TPluginCallRec* rec) {
   ModuleRegistryPath = ReadTextParam(rec, ZYM_PARAM_REGISTRY_PATH);
   INISectionPrefix = ReadTextParam(rec, ZYM_PARAM_INI_SECTION_PREFIX);
   const Variant handle = ReadParam(rec, ZYM_PARAM_HANDLE);
-  if (!IsAbsent(handle)) ParentApp = reinterpret_cast<void*>(static_cast<uintptr_t>(handle.ToInt64()));
+  if (!IsAbsent(handle)) {
+    const auto value = static_cast<uintptr_t>(handle.ToInt64());
+    // Any other value would reach the loader unchecked when the callbacks are looked up.
+    if (IsLoadedModule(reinterpret_cast<void*>(value)))
+      ParentApp = reinterpret_cast<void*>(value);
+    else
+      AddLog(lkWarning, Format("HANDLE %llX is no loaded module's handle; it is ignored",
+                               static_cast<unsigned long long>(value)));
+  }
   ApplicationFullName = ReadTextParam(rec, ZYM_PARAM_APPLICATION_NAME);
   if (!ParentApp && !ApplicationFullName.empty()) ParentApp = GetLoadedModule(ApplicationFullName);
   ModuleLoadForConfig = 0;

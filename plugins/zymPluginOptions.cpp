@@ -3,6 +3,7 @@
 // reload them.
 #include <cstring>
 
+#include "base/zymExceptions.h"
 #include "platform/AnsiText.h"
 #include "classes/Resources.h"
 #include "plugins/zymHostNotify.h"
@@ -99,8 +100,8 @@ void TzymPlugin::ShowOptionsDialogCall(TPluginCallRec* rec) {
   bool ok = false;
   try {
     OnShowOptionsDialog(*this, rec, ok);
-  } catch (const std::exception& e) {
-    AddLog(lkError, std::string(e.what()) + " {SHOWOPTIONS}");
+  } catch (...) {
+    AddLog(lkError, CurrentErrorMessage() + " {SHOWOPTIONS}");
   }
   SetStatus(rec->Result, ok ? ZYM_SHOWOPT_ACCEPTED : ZYM_SHOWOPT_REFUSED);
   if (ok) ReloadSettingsEverywhere();

@@ -57,16 +57,37 @@ std::string StackText(const void* callerReturn) {
   return text;
 }
 
+std::string KindOf(const std::exception& error) {
+  const auto* own = dynamic_cast<const EzymError*>(&error);
+  return own != nullptr ? own->ClassName() : Demangled(typeid(error).name());
+}
+
+// The report goes to the process's error output, the stack from the frame
+// that returns to CallerReturn outwards.
+void WriteReport(const std::string& headline, const void* callerReturn) {
+  const std::string report = headline + "\n" + StackText(callerReturn);
+  std::fputs(report.c_str(), stderr);
+}
+
 }  // namespace
 
 void ReportError(const std::exception& error) noexcept {
   try {
-    const auto* own = dynamic_cast<const EzymError*>(&error);
-    const std::string kind = own != nullptr ? own->ClassName() : Demangled(typeid(error).name());
-    const std::string stack = StackText(__builtin_return_address(0));
-    const std::string report = Format("%s: %s\n", kind.c_str(), error.what()) + stack;
-    std::fputs(report.c_str(), stderr);
+    WriteReport(KindOf(error) + ": " + error.what(), __builtin_return_address(0));
   } catch (...) {  // reporting must never add an error of its own
+  }
+}
+
+void ReportCurrentError() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      WriteReport(KindOf(e) + ": " + e.what(), __builtin_return_address(0));
+    } catch (...) {
+      WriteReport("Unknown error", __builtin_return_address(0));
+    }
+  } catch (...) {
   }
 }
 

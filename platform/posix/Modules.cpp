@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace zym {
 namespace {
@@ -53,7 +54,30 @@ std::string FindByBaseName(std::string_view name) {
   return search.found;
 }
 
+// The file names of every loaded library (the main program not included).
+// Collected first and borrowed afterwards: the loader's list is not to be
+// reopened from inside its own walk.
+std::vector<std::string> LoadedLibraryNames() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        if (!IsMainProgram(info->dlpi_name)) static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  return names;
+}
+
 }  // namespace
+
+bool IsLoadedModule(ModuleHandle module) {
+  if (module == nullptr) return false;
+  if (module == MainProgram()) return true;
+  // Compared, never dereferenced: a stray handle must not reach the loader.
+  for (const std::string& name : LoadedLibraryNames())
+    if (Borrow(name.c_str()) == module) return true;
+  return false;
+}
 
 ModuleHandle GetLoadedModule(std::string_view name) {
   if (name.empty()) return MainProgram();
@@ -75,11 +99,12 @@ ModuleHandle ModuleOfAddress(const void* address) {
 }
 
 void* GetModuleSymbol(ModuleHandle module, std::string_view name) {
-  if (module == nullptr) return nullptr;
+  if (!IsLoadedModule(module)) return nullptr;
   return dlsym(module, std::string(name).c_str());
 }
 
 std::string GetModuleFileName(ModuleHandle module) {
+  if (module != nullptr && !IsLoadedModule(module)) return {};
   link_map* map = nullptr;
   if (module != nullptr && (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr)) return {};
   if (module == nullptr || IsMainProgram(map->l_name)) return MainProgramFileName();

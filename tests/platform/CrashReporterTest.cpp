@@ -36,4 +36,21 @@ TEST(CrashReporter, ReportsAnyErrorWithoutRaising) {
   EXPECT_NE(report.find("EListError: List index out of bounds (5)"), std::string::npos) << report;
 }
 
+TEST(CrashReporter, ReportsTheErrorBeingHandledWhateverWasThrown) {
+  testing::internal::CaptureStderr();
+  try {
+    throw 42;
+  } catch (...) {
+    ReportCurrentError();
+  }
+  try {
+    throw EListError("List index out of bounds (7)");
+  } catch (...) {
+    ReportCurrentError();
+  }
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(report.rfind("Unknown error\n#0 ", 0), 0u) << report;
+  EXPECT_NE(report.find("EListError: List index out of bounds (7)\n#0 "), std::string::npos) << report;
+}
+
 }  // namespace zym

@@ -72,5 +72,27 @@ TEST(Modules, MainProgramAndLinkedLibraries) {
   EXPECT_EQ(ModuleOfAddress(nullptr), nullptr);
 }
 
+// Handles from outside are compared with the loaded modules' own handles,
+// never handed to the loader: other values give nothing instead of a crash.
+TEST(Modules, OnlyHandlesOfLoadedModulesAreUsed) {
+  Loaded library(dlopen(kFixture.c_str(), RTLD_NOW | RTLD_LOCAL));
+  ASSERT_NE(library, nullptr) << dlerror();
+  EXPECT_TRUE(IsLoadedModule(library.get()));
+  EXPECT_TRUE(IsLoadedModule(GetLoadedModule("")));
+  EXPECT_TRUE(IsLoadedModule(GetLoadedModule("libplatform.so")));
+
+  std::string notAModule(4096, 'Z');
+  for (ModuleHandle stray : {reinterpret_cast<ModuleHandle>(0x1234), static_cast<ModuleHandle>(notAModule.data()),
+                             static_cast<ModuleHandle>(nullptr)}) {
+    EXPECT_FALSE(IsLoadedModule(stray));
+    EXPECT_EQ(GetModuleSymbol(stray, "zymFixtureAnswer"), nullptr);
+  }
+  EXPECT_EQ(GetModuleFileName(reinterpret_cast<ModuleHandle>(0x1234)), "");
+
+  void* const closed = library.get();
+  library.reset();
+  EXPECT_FALSE(IsLoadedModule(closed));
+}
+
 }  // namespace
 }  // namespace zym

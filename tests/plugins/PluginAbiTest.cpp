@@ -226,6 +226,26 @@ TEST_F(PluginAbi, HostCallbacksAreFoundInTheHostModule) {
   }
 }
 
+// A HANDLE that names no loaded module would reach the loader unchecked:
+// it is refused with a warning, and the host is found by its name or not at all.
+TEST_F(PluginAbi, HandleOfNoLoadedModuleIsIgnored) {
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  std::vector<char> notAModule(4096, 0x5A);
+  const intptr_t handles[] = {0x1234, reinterpret_cast<intptr_t>(notAModule.data())};
+  for (const intptr_t handle : handles) {
+    for (const bool byName : {false, true}) {
+      SCOPED_TRACE(byName ? "with APPLICATION-NAME" : "HANDLE alone");
+      Instance a(lib, 9);
+      List params = Params({{ZYM_PARAM_HANDLE, Value::Int64(handle)}});
+      if (byName) params.Set(ZYM_PARAM_APPLICATION_NAME, Value::Text(exe));
+      EXPECT_EQ(a.Command(ZYM_CMD_LOAD, params), 0);
+      EXPECT_EQ(a.Log().rfind("\x02TEST. HANDLE ", 0), 0u);
+      EXPECT_EQ(a.Command("SEND"), byName ? 42 : -1);
+    }
+  }
+}
+
 TEST_F(PluginAbi, CommandResults) {
   Instance a(lib, 1);
   a.Command(ZYM_CMD_LOAD);
@@ -264,6 +284,10 @@ TEST_F(PluginAbi, ErrorsInCommandsAreCaughtAndLogged) {
   EXPECT_EQ(inner.AsInt(), -3);
   EXPECT_EQ(a.Log().rfind("\x01TEST. ", 0), 0u);  // the call stack of the refused command
   EXPECT_EQ(a.Command("EVENTS-SUPPORT"), 0);  // depth and lock were given back
+
+  // A thrown value that is no std::exception is caught and logged as well.
+  EXPECT_EQ(a.Command(ZYM_CMD_SET_STATE, Params({{ZYM_PARAM_RESULT, Value::Int(1)}}), nullptr, 0x40), -3);
+  EXPECT_EQ(a.Log().rfind("\x01TEST. #", 0), 0u);  // the call stack of the failed command
 }
 
 TEST_F(PluginAbi, SettingsCommands) {
@@ -482,11 +506,15 @@ TEST_F(PluginAbi, OptionsAcceptanceReloadsEveryInstanceOfThePath) {
   struct Case {
     const char* accept;
     uint32_t status;
-  } cases[] = {{"0", ZYM_SHOWOPT_REFUSED}, {"THROW", ZYM_SHOWOPT_REFUSED}, {"1", ZYM_SHOWOPT_ACCEPTED}};
+  } cases[] = {{"0", ZYM_SHOWOPT_REFUSED},
+               {"THROW", ZYM_SHOWOPT_REFUSED},
+               {"THROWINT", ZYM_SHOWOPT_REFUSED},
+               {"1", ZYM_SHOWOPT_ACCEPTED}};
   for (const Case& c : cases) {
     Call call;
     first.Prepare(call);
-    call.params.Set("ACCEPT", std::string(c.accept) == "THROW" ? Value::Text("THROW") : Value::Int(atoi(c.accept)));
+    const bool text = std::string(c.accept).rfind("THROW", 0) == 0;
+    call.params.Set("ACCEPT", text ? Value::Text(c.accept) : Value::Int(atoi(c.accept)));
     lib.ShowOptionsDialog(&call.rec);
     EXPECT_EQ(call.rec.Result.Kind, dkStatus);
     EXPECT_EQ(+call.rec.Result.Ptr, c.status) << c.accept;
@@ -494,7 +522,9 @@ TEST_F(PluginAbi, OptionsAcceptanceReloadsEveryInstanceOfThePath) {
   zymPostThreadMessage(otherThread, ZYM_WM_QUIT, 0, 0);
   t.join();
 
-  EXPECT_EQ(first.Log(), "\x01TEST. options failed {SHOWOPTIONS}\r\n\x03TEST. reload []\r\n");
+  EXPECT_EQ(first.Log(),
+            "\x01TEST. options failed {SHOWOPTIONS}\r\n\x01TEST. Unknown error {SHOWOPTIONS}\r\n"
+            "\x03TEST. reload []\r\n");
   EXPECT_EQ(elsewhere.Log(), "\x03TEST. loaded\r\n");  // another settings path: not reloaded
   std::vector<uintptr_t> reloads;
   for (const HostWindow::Received& r : otherReceived)
@@ -676,6 +706,8 @@ TEST_F(PluginData, CallTypesAndCompletionLines) {
       {"failure reported", 0x08, "NEG", -5, true, failed},
       {"positive without data", 0x02, "FIVE", 0, true, ""},
       {"hook raises", 0x02, "THROW", -3, true, "\x02TEST. bad data: Data have been processed with errors\r\n"},
+      {"hook throws no std::exception", 0x02, "THROWINT", -3, true,
+       "\x02TEST. Unknown error: Data have been processed with errors\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -687,12 +719,32 @@ TEST_F(PluginData, CallTypesAndCompletionLines) {
   }
 }
 
-TEST_F(PluginData, KindOneBlockWithoutAListIsNotReadAsOne) {
-  DataCall d(a, 0x04);
-  d.Buffer(std::string(24, '\0'));  // no list signature 16 bytes in
-  d.call.rec.Data.Kind = dkList;
-  EXPECT_EQ(lib.ProcessData(&d.call.rec), 0);
-  EXPECT_EQ(a.Log(), "\x03TEST. Data have been processed successfully\r\n");  // not "No data"
+// Kind-1 and kind-8 blocks are lists only when Ptr holds a raw list: other
+// memory is never read as one, and without a list nothing is delivered.
+TEST_F(PluginData, ListBlocksWithoutAListAreNoLists) {
+  std::vector<uint8_t> notAList(64, 0);  // no list signature 16 bytes in
+  const uintptr_t memory = reinterpret_cast<uintptr_t>(notAList.data());
+  for (const uint8_t kind : {dkList, dkListObject}) {
+    SCOPED_TRACE(kind);
+    DataCall input(a, 0x04);  // as Data: no list to read, not an empty list
+    input.Buffer(std::string(24, '\0'));
+    input.call.rec.Data.Kind = kind;
+    EXPECT_EQ(lib.ProcessData(&input.call.rec), 0);
+    EXPECT_EQ(a.Log(), "\x03TEST. Data have been processed successfully\r\n");  // not "No data"
+
+    for (const uintptr_t ptr : {uintptr_t{0}, memory}) {
+      DataCall output(a, 0x02);  // as Result: the packets have nowhere to go
+      output.Buffer("a;b");
+      output.call.rec.Result.Kind = kind;
+      output.call.rec.Result.Ptr = ptr;
+      output.call.rec.Result.Count = 10;
+      EXPECT_EQ(lib.ProcessData(&output.call.rec), 2);  // what the module answers
+      EXPECT_EQ(+output.call.rec.Result.Count, 10);
+      EXPECT_EQ(output.call.rec.Result.Kind, kind);
+      EXPECT_EQ(+output.call.rec.Result.Ptr, ptr);
+      EXPECT_EQ(std::count(notAList.begin(), notAList.end(), 0), 64);
+    }
+  }
 }
 
 TEST_F(PluginData, ResultCopiesDataWhenTheModuleHasNoDataHook) {

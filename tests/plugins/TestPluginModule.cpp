@@ -41,7 +41,10 @@ class TTestPlugin : public TzymPlugin {
     OnUnload = [](TzymPlugin& m, TPluginCallRec*, int32_t&) { m.AddLog(lkInfo, "unloaded"); };
     OnSaveSettingsNow = [](TzymPlugin& m) { m.AddLog(lkInfo, "save [" + m.INIFile + "]"); };
     OnLoadSettingsNow = [](TzymPlugin& m) { m.AddLog(lkInfo, "reload [" + m.INIFile + "]"); };
-    OnChangeState = [](TzymPlugin& m, uint8_t types) { m.AddLog(lkInfo, "state " + std::to_string(types)); };
+    OnChangeState = [](TzymPlugin& m, uint8_t types) {
+      if (types == 0x40) throw 0x40;  // a thrown value that is no std::exception
+      m.AddLog(lkInfo, "state " + std::to_string(types));
+    };
     OnEvent = [](TzymPlugin&, const std::string& type, int32_t& result, TPluginCallRec*) {
       if (type != "KEEP") result = 7;
     };
@@ -50,6 +53,7 @@ class TTestPlugin : public TzymPlugin {
     OnShowOptionsDialog = [](TzymPlugin&, TPluginCallRec* rec, bool& ok) {
       const Variant accept = ReadParam(rec, "ACCEPT");
       if (accept.IsText() && accept.ToAnsi() == "THROW") throw std::runtime_error("options failed");
+      if (accept.IsText() && accept.ToAnsi() == "THROWINT") throw 1;
       ok = !IsAbsent(accept) && accept.ToInt32() == 1;
     };
   }
@@ -78,10 +82,11 @@ class TTestPlugin : public TzymPlugin {
   }
 
   // "a;b;c" gives three packets, each with one value V and the segment as
-  // its raw text; "THROW" raises, "NEG" answers -5.
+  // its raw text; "THROW" raises, "THROWINT" throws an int, "NEG" answers -5.
   static void Data(TzymPlugin& m, TPluginCallRec* rec, int32_t& result) {
     const std::string text = DataText(rec->Data);
     if (text == "THROW") throw std::runtime_error("bad data");
+    if (text == "THROWINT") throw 2;
     if (text == "HOLD") {
       gHolding = true;
       while (gHold) std::this_thread::yield();
