@@ -11,20 +11,12 @@ std::string BuildLogLine(int kind, std::string_view title, std::string_view mess
   return line;
 }
 
-void TLogDataList::WriteOutRepeats() {
-  if (lines_.empty() || lines_.back().Repeats <= 0) return;
-  Line& last = lines_.back();
-  last.Text += " x" + std::to_string(last.Repeats + 1);
-  last.Repeats = 0;
-}
-
 void TLogDataList::Add(const std::string& line) {
   WriteGuard guard(lock_);
   if (!lines_.empty() && lines_.back().Text == line) {
     ++lines_.back().Repeats;
     return;
   }
-  WriteOutRepeats();
   lines_.push_back({line, 0});
   while (lines_.size() > static_cast<size_t>(MaxLines)) lines_.pop_front();
 }
@@ -34,21 +26,25 @@ int TLogDataList::Count() {
   return static_cast<int>(lines_.size());
 }
 
+// The repeat count is shown, never stored into the line: a fetch that is
+// refused leaves the line as it was, so later repeats still fold into it.
 std::string TLogDataList::TextLocked() const {
   std::string text;
-  for (const Line& l : lines_) text.append(l.Text).append("\r\n");
+  for (const Line& l : lines_) {
+    text.append(l.Text);
+    if (l.Repeats > 0) text.append(" x").append(std::to_string(l.Repeats + 1));
+    text.append("\r\n");
+  }
   return text;
 }
 
 std::string TLogDataList::Text() {
-  WriteGuard guard(lock_);
-  WriteOutRepeats();
+  ReadGuard guard(lock_);
   return TextLocked();
 }
 
 int32_t TLogDataList::Fetch(uint8_t* buffer, int32_t capacity, int32_t& totalLength) {
   WriteGuard guard(lock_);
-  WriteOutRepeats();
   const std::string text = TextLocked();
   totalLength = static_cast<int32_t>(text.size());
   if (text.empty()) return 0;

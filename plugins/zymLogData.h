@@ -22,8 +22,8 @@ class TLogDataList {
 
   void Add(const std::string& line);
   int Count();
-  // The whole log text, each line followed by CR LF (the last line's repeat
-  // count written out first).
+  // The whole log text, each line followed by CR LF and a repeated line
+  // by " x" and its count.
   std::string Text();
 
   // Copies the whole text into Buffer when it fits and empties the queue;
@@ -36,7 +36,6 @@ class TLogDataList {
     std::string Text;
     int32_t Repeats = 0;  // additional occurrences of this line
   };
-  void WriteOutRepeats();  // exclusive lock held
   std::string TextLocked() const;
 
   RWLock lock_;

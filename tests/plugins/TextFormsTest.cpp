@@ -161,9 +161,9 @@ TEST(LogData, FoldingAndFetchRules) {
   const int32_t need = static_cast<int32_t>(log.Text().size());
   EXPECT_EQ(log.Fetch(reinterpret_cast<uint8_t*>(buf), need - 1, total), 0);
   EXPECT_EQ(total, need);
-  log.Add("other");  // repeated while waiting: counted once more, shown once
+  log.Add("other");  // repeated while waiting: the refused fetch wrote no count into the line
   EXPECT_EQ(log.Fetch(reinterpret_cast<uint8_t*>(buf), sizeof buf, total), total);
-  EXPECT_EQ(std::string(buf, total), "warn x3\r\nother x2\r\nother\r\n");
+  EXPECT_EQ(std::string(buf, total), "warn x3\r\nother x3\r\n");
   EXPECT_EQ(log.Count(), 0);
 
   for (const char* l : {"1", "2", "3", "4"}) log.Add(l);
