@@ -20,18 +20,9 @@ int HexValue(char c) {
   return -1;
 }
 
-// Lead bytes and continuation bytes in order; overlong forms are not checked.
-bool IsValidUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    uint8_t b = static_cast<uint8_t>(s[i]);
-    size_t extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 4;
-    if (extra == 4 || extra > s.size() - i - 1) return false;
-    for (size_t k = 1; k <= extra; ++k)
-      if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
-  }
-  return true;
-}
+// Strict UTF-8: overlong forms, surrogates and code points above U+10FFFF
+// are refused, since decoding would turn them into replacement characters.
+bool IsValidUtf8(std::string_view s) { return WideToUtf8(Utf8ToWide(s)) == s; }
 
 // "%%", "%" with two hex digits and "+" undone; every other byte kept.
 std::string Unescape(std::string_view stored) {
@@ -65,8 +56,10 @@ std::string EncodeStoredText(std::string_view text) {
     uint8_t b = static_cast<uint8_t>(utf8[i]);
     if (b != ' ') leading = false;
     if (b == ' ') {
-      bool nextIsBlank = i + 1 < utf8.size() && utf8[i + 1] == ' ';
-      out.push_back(leading || nextIsBlank ? '+' : ' ');
+      // A blank that ends the text is kept as "+" too: INI files drop trailing blanks.
+      const bool last = i + 1 == utf8.size();
+      const bool nextIsBlank = !last && utf8[i + 1] == ' ';
+      out.push_back(leading || nextIsBlank || last ? '+' : ' ');
     } else if (InSafeSet(b)) {
       out.push_back(static_cast<char>(b));
     } else if (b == '%') {

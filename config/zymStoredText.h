@@ -4,7 +4,7 @@
 // Texts are stored escaped, so that leading and doubled blanks, line breaks
 // and characters outside 7-bit ASCII survive INI files and the registry:
 // the text is taken as UTF-8, "%" becomes "%%", a blank in the leading run
-// of blanks or before another blank becomes "+", and every byte below 32,
+// of blanks, before another blank or at the end becomes "+", and every byte below 32,
 // "%", "+" and every byte above 127 becomes "%" and two upper-case hex digits.
 //
 // Numbers in INI files are decimal texts.

@@ -14,7 +14,8 @@ TEST(StoredText, EncodesAndDecodes) {
       {"a+b", "a%2Bb"},
       {"Left", "Left"},
       {"", ""},
-      {"a ", "a "},
+      {"a ", "a+"},  // a trailing blank survives the INI reader's trimming
+      {"a b ", "a b+"},
       {"caf\xE9", "caf%C3%A9"},  // UTF-8 of the code page letter
       {"line1\r\nline2\t", "line1%0D%0Aline2%09"},
       {"<MODBUSRTUQUERY a=\"1\"/>", "<MODBUSRTUQUERY a=\"1\"/>"},
@@ -37,6 +38,13 @@ TEST(StoredText, DecodesTextsWrittenByOtherMeans) {
       {"%E9t%E9", "\xE9t\xE9"},    // no valid UTF-8: the bytes themselves
       {"%C3%A9", "\xE9"},
       {"%E2%82%AC", "\x80"},       // the euro sign of the code page
+      {"a ", "a "},
+      // Not valid UTF-8, though lead and continuation bytes are in order:
+      // the bytes themselves, not replacement characters.
+      {"%C0%AF", "\xC0\xAF"},        // overlong "/"
+      {"%E0%80%AF", "\xE0\x80\xAF"},  // overlong "/" in three bytes
+      {"%ED%A0%80", "\xED\xA0\x80"},  // a surrogate
+      {"%F4%90%80%80", "\xF4\x90\x80\x80"},  // above U+10FFFF
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeStoredText(c.stored), c.text) << c.stored;
 }

@@ -158,6 +158,18 @@ TEST_F(WregOptionObject, EscapedTextsBothWays) {
   EXPECT_EQ(back.OpenDialog_FileName, "M\xFC x");  // a byte above 127: no UTF-8 decoding
 }
 
+// The INI file drops blanks around values: a text keeps its own.
+TEST_F(WregOptionObject, TextsKeepTheirBlanksThroughAnIniFile) {
+  UseIni();
+  for (const char* text : {"a ", "  a  b  ", " ", "a b"}) {
+    TDataSourceCfg cfg(nullptr), back(nullptr);
+    cfg.lblParams_Caption = text;
+    EXPECT_TRUE(Store({"lblParams.Caption,Parser config"}).SaveItems(&cfg));
+    EXPECT_TRUE(Store({"lblParams.Caption,Parser config"}).LoadItems(&back));
+    EXPECT_EQ(back.lblParams_Caption, text);
+  }
+}
+
 TEST_F(WregOptionObject, RegistryValueOfTheWrongTypeIsDeletedOnLoad) {
   auto key = Key(kBase);
   key->WriteString("Min interval", "250");  // a double belongs in 8 bytes of REG_BINARY
