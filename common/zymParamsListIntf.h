@@ -11,6 +11,7 @@
 // No error leaves an interface method: HRESULT methods answer ZYM_E_UNEXPECTED,
 // the others a neutral value.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -129,15 +130,33 @@ class TzymParamsListWrap {
 
   struct Methods;
   friend struct Methods;
+  friend struct TzymParamsListWrapLayout;
 
-  // The word 16 bytes past either interface pointer is never the list
-  // signature (a reference count, the low half of an aligned pointer), so
-  // our own interfaces are never mistaken for raw lists.
   IzymParamsListA FIntfA;  // first: the A pointer is the object's address
   IzymParamsListW FIntfW;
+  // The raw-list check reads the word 16 bytes past the address it is
+  // given. Given either of our interface pointers, it reads one of these
+  // words: inside the object on 32- and 64-bit targets, and never the list
+  // signature, so our own interfaces are never mistaken for raw lists.
+  const uint32_t FNoSignature[4] = {0, 0, 0, 0};
   std::atomic<int32_t> FRefCount{0};
   bool FBorrowed;
   TzymParamsList* FList;
+};
+
+struct TzymParamsListWrapLayout {
+  static constexpr size_t kCheckedAt = 16;  // where the list signature sits in a raw list
+  static constexpr bool ReadsNoSignatureWord(size_t intfOffset) {
+    constexpr size_t first = offsetof(TzymParamsListWrap, FNoSignature);
+    return intfOffset + kCheckedAt >= first &&
+           intfOffset + kCheckedAt + sizeof(uint32_t) <= first + sizeof(TzymParamsListWrap::FNoSignature);
+  }
+  // Compiled for both pointer widths (the 32-bit one by the layout test).
+  static void Check() {
+    static_assert(ReadsNoSignatureWord(offsetof(TzymParamsListWrap, FIntfA)) &&
+                      ReadsNoSignatureWord(offsetof(TzymParamsListWrap, FIntfW)),
+                  "the raw-list check of an interface pointer reads inside the wrapper");
+  }
 };
 
 // A borrowed or owned wrapper's A interface with one reference for the caller.

@@ -4,13 +4,6 @@
 
 namespace zym {
 
-bool IsRawParamsList(const void* p) {
-  if (!p) return false;
-  uint32_t word;
-  std::memcpy(&word, static_cast<const uint8_t*>(p) + 16, sizeof word);
-  return word == ParamsListSignature;
-}
-
 TPluginCall::TPluginCall(TPluginCallRec* rec) : rec_(rec) {
   if (!rec_) return;
   std::memcpy(&copy_, rec_, sizeof copy_);
@@ -22,7 +15,7 @@ TPluginCall::TPluginCall(TPluginCallRec* rec) : rec_(rec) {
 void TPluginCall::AdaptParams() {
   void* params = rec_->Params;
   if (!params) return;
-  if (IsRawParamsList(params)) {
+  if (IsParamsListObject(params)) {
     *paramsIntf_.Out() = NewParamsListIntfA(static_cast<TzymParamsList*>(params), true);
     paramsRef_ = paramsIntf_.Get();
     paramsWrapped_ = true;
@@ -37,7 +30,7 @@ void TPluginCall::AdaptParams() {
 
 bool HoldsRawList(const TPluginDataBlock& block) {
   return (block.Kind == dkList || block.Kind == dkListObject) &&
-         IsRawParamsList(reinterpret_cast<const void*>(block.Ptr));
+         IsParamsListObject(reinterpret_cast<const void*>(block.Ptr));
 }
 
 void TPluginCall::AdaptBlock(TPluginDataBlock& block, SwitchedBlock& saved) {

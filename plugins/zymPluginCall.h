@@ -9,9 +9,6 @@
 
 namespace zym {
 
-// True when P references a raw list object (the signature 16 bytes in).
-bool IsRawParamsList(const void* p);
-
 class TPluginCall {
  public:
   // AdaptCall: Rec may be null (then nothing is converted).

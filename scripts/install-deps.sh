@@ -11,6 +11,7 @@ packages=(
   tshark                            # independent DNP3 dissector for cross-checks
   libpcap-dev                       # capture replay in plughost
   gcc-mingw-w64-i686                # compiles the public header for the 32-bit layout check
+  g++-mingw-w64-i686-posix          # compiles the list wrapper for its 32-bit layout check
 )
 
 missing=()

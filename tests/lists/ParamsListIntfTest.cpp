@@ -412,6 +412,21 @@ TEST(ParamsListIntf, WholeListsFromRawObjectsOrOurInterfaces) {
   EXPECT_TRUE(to.list.GetItem(5)->IsRowMarker());
 }
 
+// An interface pointer passed where a raw list is expected is refused: the
+// check reads inside the wrapper (on 32-bit targets too, see the layout
+// test) and finds no signature there.
+TEST(ParamsListIntf, OurInterfacesAreNeverTakenForRawLists) {
+  Lent from, to;
+  from.list.Add("a", Variant::FromInt32(1));
+  EXPECT_FALSE(IsParamsListObject(from.a.Get()));
+  EXPECT_FALSE(IsParamsListObject(from.w.Get()));
+  EXPECT_TRUE(IsParamsListObject(&from.list));
+  uint8_t added = 1;
+  EXPECT_EQ(to.a->lpVtbl->AddList(to.a.Get(), from.w.Get(), &added), ZYM_E_UNEXPECTED);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(to.list.Count(), 0);
+}
+
 // ---- CopyParams ----------------------------------------------------------------------
 
 TEST(CopyParams, CopiesRangesWithTypeTagAndState) {
