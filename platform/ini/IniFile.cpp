@@ -73,6 +73,30 @@ const char* WhyNotOneLine(std::string_view section, std::string_view key, std::s
   return nullptr;
 }
 
+// A line that opens a section name without closing it names no section. The
+// INI library would take the next line into the name ("Broken\nTop"), and
+// every later save would write that back as a new broken line. Such lines
+// are left out before the library reads the text, so the key after one stays
+// a key of the section before it.
+std::string WithoutBrokenSectionLines(std::string_view text) {
+  constexpr std::string_view kBreaks = "\r\n";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find_first_of(kBreaks, start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    const size_t first = line.find_first_not_of(" \t");
+    const bool broken = first != std::string_view::npos && line[first] == '[' &&
+                        line.find(']', first) == std::string_view::npos;
+    if (!broken) out.append(line);
+    const size_t next = text.find_first_not_of(kBreaks, end);
+    out.append(text.substr(end, (next == std::string_view::npos ? text.size() : next) - end));
+    start = next == std::string_view::npos ? text.size() : next;
+  }
+  return out;
+}
+
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)), data_(std::make_unique<Data>()) {
@@ -91,7 +115,8 @@ std::unique_ptr<IniFile> IniFile::FromText(std::string path, std::string_view te
 }
 
 void IniFile::Load(std::string_view text) {
-  if (data_->ini.LoadData(text.data(), text.size()) < 0)
+  const std::string readable = WithoutBrokenSectionLines(text);
+  if (data_->ini.LoadData(readable.data(), readable.size()) < 0)
     throw EFileError(Format("Cannot read INI file \"%s\"", path_.c_str()));
 }
 

@@ -35,6 +35,44 @@ TEST(IniFile, ReadsKeysAndSectionsWithoutLetterCase) {
   EXPECT_FALSE(ini->Modified());
 }
 
+// A section line without its "]" names no section: the line is left out, the
+// key after it stays a key of the section before it, and no name with a
+// line break is ever written, so saving does not grow the file.
+TEST(IniFile, BrokenSectionLineIsIgnoredWithoutTheKeyAfterIt) {
+  struct Case {
+    const char* text;
+    const char* section;  // where the key after the broken line belongs
+    const char* key;
+    const char* value;
+    std::vector<std::string> sections;
+  } cases[] = {
+      {"[p\nx=", "", "x", "", {""}},
+      {"[A]\na=1\n[Broken\nTop=1\n[S]\nk=v\n", "A", "Top", "1", {"A", "S"}},
+      {"[A]\r\n  [B \r\nTop=2\r\n", "A", "Top", "2", {"A"}},
+      {"[\nTop]\n[C]\nTop=3\n", "C", "Top", "3", {"C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto ini = IniFile::FromText("x.ini", c.text);
+    EXPECT_EQ(ini->ReadSections(), c.sections);
+    EXPECT_EQ(ini->ReadString(c.section, c.key, "missing"), c.value);
+    for (const std::string& section : ini->ReadSections()) {
+      EXPECT_EQ(section.find_first_of("\r\n"), std::string::npos);
+      for (const std::string& key : ini->ReadSectionKeys(section))
+        EXPECT_EQ(key.find_first_of("\r\n"), std::string::npos);
+    }
+    // Load and save, twice: the second save gives the file the first wrote.
+    ini->WriteString(c.section, c.key, "9");
+    const std::string saved = ini->Text();
+    auto again = IniFile::FromText("x.ini", saved);
+    EXPECT_EQ(again->ReadSections(), c.sections);
+    again->WriteString(c.section, c.key, "9");
+    EXPECT_EQ(again->Text(), saved);
+  }
+  const std::string wellFormed = "[A]\na=1\n\n\n[S]\nk=v\n";
+  EXPECT_EQ(IniFile::FromText("x.ini", wellFormed)->Text(), wellFormed);
+}
+
 // Each of these, written as it is, would read back as other sections or keys.
 TEST(IniFile, RefusesWhatOneLineCannotCarry) {
   struct Case {
