@@ -33,7 +33,11 @@ std::optional<uint64_t> ReadDigits(std::string_view digits, unsigned base, uint6
 }  // namespace
 
 int32_t ReadConfigInt(std::string_view text, int32_t defaultValue) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return ParseConfigInt(text).value_or(defaultValue);
+}
+
+std::optional<int32_t> ParseConfigInt(std::string_view text) {
+  text = TrimConfigText(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';
@@ -46,14 +50,15 @@ int32_t ReadConfigInt(std::string_view text, int32_t defaultValue) {
   } else {
     magnitude = ReadDigits(text, 10, negative ? 0x80000000u : 0x7FFFFFFFu);
   }
-  if (!magnitude) return defaultValue;
+  if (!magnitude) return std::nullopt;
   const uint32_t bits = static_cast<uint32_t>(*magnitude);
   return static_cast<int32_t>(negative ? 0u - bits : bits);
 }
 
 bool ReadConfigBool(const TXmlElement& element, bool defaultValue) {
   if (!element) return defaultValue;
-  if (!element.Text().empty()) return element.Text() == "1";
+  const std::string_view text = TrimConfigText(element.Text());
+  if (!text.empty()) return text == "1";
   const std::string* check = element.Attribute("check");
   if (!check) return defaultValue;
   const int32_t state = ReadConfigInt(*check, -1);

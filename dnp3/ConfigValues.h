@@ -1,6 +1,7 @@
 #pragma once
 // How the request configuration text writes numbers and check boxes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +11,15 @@
 namespace zym {
 
 // A decimal 32-bit integer, or hexadecimal after a leading "$" (up to 32
-// bits, so "$FFFFFFFF" is -1); leading blanks and a sign allowed. Anything
-// else, or a decimal outside the 32-bit range, gives the default.
+// bits, so "$FFFFFFFF" is -1); a sign allowed, blanks and line breaks
+// around it ignored (pretty-printed XML). Anything else, or a decimal
+// outside the 32-bit range, is none.
+std::optional<int32_t> ParseConfigInt(std::string_view text);
+// The same with a default for what is no number.
 int32_t ReadConfigInt(std::string_view text, int32_t defaultValue);
 
-// A check box element: text "1" is ticked, any other text is not; without
+// A check box element: text "1" is ticked (blanks around it ignored), any
+// other text is not; without
 // text its "check" attribute decides (2 ticked; 0, 1, 3, 5 not ticked;
 // anything else the default). A missing element gives the default.
 bool ReadConfigBool(const TXmlElement& element, bool defaultValue);

@@ -40,21 +40,42 @@ struct TPollUnit {
 constexpr TPollUnit kPollUnits[] = {{"S", 1000}, {"M", 60000}, {"H", 3600000}};
 
 // The keys of one request element, each the first descendant of its name.
+// Values are read without the blanks and line breaks around them, as a
+// pretty-printed text has them; a number that still cannot be read keeps
+// its default, with a warning line naming the request and the key.
 class TRequestElement {
  public:
-  explicit TRequestElement(const TXmlElement& element) : element_(element) {}
+  TRequestElement(const TXmlElement& element, int position, const TConfigErrorLog& log)
+      : element_(element), position_(position), log_(log) {
+    const std::string* caption = element_.Attribute("caption");
+    caption_ = caption ? *caption : Format("Request #%d", position);
+  }
 
+  const std::string& Caption() const { return caption_; }
   TXmlElement Find(std::string_view key) const { return element_.FindDescendant(key); }
   std::string Text(std::string_view key, std::string_view defaultText) const {
     const TXmlElement e = Find(key);
-    return e ? e.Text() : std::string(defaultText);
+    return std::string(e ? TrimConfigText(e.Text()) : defaultText);
   }
-  int32_t Int(std::string_view key, int32_t defaultValue) const {
-    const TXmlElement e = Find(key);
-    return e ? ReadConfigInt(e.Text(), defaultValue) : defaultValue;
+  int32_t Int(std::string_view key, int32_t defaultValue) const { return Int(Find(key), key, defaultValue); }
+  // The number of Element (named Key), or the default when there is none.
+  int32_t Int(const TXmlElement& element, std::string_view key, int32_t defaultValue) const {
+    if (!element) return defaultValue;
+    return Number(key, TrimConfigText(element.Text()), "", defaultValue, std::to_string(defaultValue));
+  }
+  // The number that Prefix + Text reads as; an empty text is the default
+  // without a warning, the key being as good as absent.
+  int32_t Number(std::string_view key, std::string_view text, std::string_view prefix, int32_t defaultValue,
+                 const std::string& defaultText) const {
+    if (text.empty()) return defaultValue;
+    if (const std::optional<int32_t> value = ParseConfigInt(std::string(prefix) + std::string(text))) return *value;
+    if (log_)
+      log_(Format("Request %d \"%s\": %.*s \"%.*s\" is no number; %s is used", position_, caption_.c_str(),
+                  static_cast<int>(key.size()), key.data(), static_cast<int>(text.size()), text.data(),
+                  defaultText.c_str()));
+    return defaultValue;
   }
   bool Bool(std::string_view key, bool defaultValue) const { return ReadConfigBool(Find(key), defaultValue); }
-  const std::string* Attribute(std::string_view name) const { return element_.Attribute(name); }
 
   // A read mode's own values sit under its check box; texts written without
   // that nesting have them directly under the request.
@@ -65,17 +86,23 @@ class TRequestElement {
 
  private:
   TXmlElement element_;
+  int position_;
+  const TConfigErrorLog& log_;
+  std::string caption_;
 };
 
 uint16_t ReadMemory(const TRequestElement& r) {
-  const int32_t value = ReadConfigInt("$" + r.Text("Memory", "0101"), kDefaultMemory);
-  return static_cast<uint16_t>(value);
+  const TXmlElement memory = r.Find("Memory");
+  if (!memory) return kDefaultMemory;
+  return static_cast<uint16_t>(
+      r.Number("Memory", TrimConfigText(memory.Text()), "$", kDefaultMemory, "0101"));
 }
 
-void ReadStart(TRequestParameters& p, const std::string& text) {
+void ReadStart(TRequestParameters& p, const TRequestElement& r, const TXmlElement& start) {
+  const std::string text = start ? std::string(TrimConfigText(start.Text())) : "0";
   p.StartText = text;
   if (text.find(',') == std::string::npos) {
-    p.Start = ReadConfigInt(text, 0);
+    p.Start = r.Number("Start", text, "", 0, "0");
     p.Indexes = {p.Start};
     return;
   }
@@ -104,10 +131,8 @@ void ReadParameters(TRequestParameters& p, const TRequestElement& r) {
   p.Address = static_cast<uint16_t>(r.Int("Address", kDefaultAddress));
   p.Memory = ReadMemory(r);
   const TXmlElement mode = ReadQualifier(p, r);
-  const TXmlElement start = r.FindModeValue(mode, "Start");
-  ReadStart(p, start ? start.Text() : "0");
-  const TXmlElement end = r.FindModeValue(mode, "End");
-  p.End = end ? ReadConfigInt(end.Text(), kDefaultEnd) : kDefaultEnd;
+  ReadStart(p, r, r.FindModeValue(mode, "Start"));
+  p.End = r.Int(r.FindModeValue(mode, "End"), "End", kDefaultEnd);
   p.Names = SplitConfigList(r.Text("Names", ""));
   const int index = FindDNPObject(p.Memory);
   p.Obj = index >= 0 ? DNPObjects[index] : TDNPValue{p.Memory, {}, {}};
@@ -123,12 +148,11 @@ uint32_t PollMilliseconds(uint32_t interval, std::string_view unit) {
   return interval;
 }
 
-std::unique_ptr<TRequestItem> ReadRequest(const TXmlElement& element, int position) {
-  const TRequestElement r(element);
+std::unique_ptr<TRequestItem> ReadRequest(const TXmlElement& element, int position, const TConfigErrorLog& log) {
+  const TRequestElement r(element, position, log);
   auto item = std::make_unique<TRequestItem>();
   item->Enabled = r.Bool("Enabled", true);
-  const std::string* caption = r.Attribute("caption");
-  item->Caption = caption ? *caption : Format("Request #%d", position);
+  item->Caption = r.Caption();
   ReadParameters(item->Params, r);
   item->MethodPoll = r.Bool("MethodPoll", false);
   item->PollInterval = PollMilliseconds(static_cast<uint32_t>(r.Int("PollInterval", kDefaultPollInterval)),
@@ -156,7 +180,7 @@ TRequestList ParseRequestConfig(std::string_view text, const TConfigErrorLog& lo
   int position = 0;
   for (const TXmlElement& element : root.Children()) {
     ++position;
-    std::unique_ptr<TRequestItem> item = ReadRequest(element, position);
+    std::unique_ptr<TRequestItem> item = ReadRequest(element, position, log);
     CheckFitsOneFrame(*item, position, log);
     requests.push_back(std::move(item));
   }

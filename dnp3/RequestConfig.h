@@ -9,13 +9,16 @@
 
 namespace zym {
 
-// Receives the text of an error line about the configuration.
+// Receives the text of a warning line about a fault in the configuration
+// that the module works around.
 using TConfigErrorLog = std::function<void(const std::string& message)>;
 
 // Every child element of the first "MODBUSRTUQUERY" element becomes one
-// request, in document order; no such element gives no requests. A request
-// too long for one frame is marked and reported to `log`. A text that is not
-// well-formed XML raises EXmlError.
+// request, in document order; no such element gives no requests. Values are
+// read without the blanks and line breaks around them. A number that cannot
+// be read keeps its default and is reported to `log`, and so is a request
+// too long for one frame (it is marked). A text that is not well-formed XML
+// raises EXmlError.
 TRequestList ParseRequestConfig(std::string_view text, const TConfigErrorLog& log);
 
 }  // namespace zym

@@ -1,5 +1,9 @@
 #include "platform/xml/XmlTree.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
 #include "platform/AnsiText.h"
 
 namespace zym {
@@ -12,6 +16,34 @@ size_t TXmlTree::Open(std::string name) {
   node.Name = std::move(name);
   nodes_.push_back(std::move(node));
   return nodes_.size() - 1;
+}
+
+bool TXmlTree::HoldsNoElement(std::string_view text) {
+  // Markup that is no element, each with what ends it.
+  static constexpr std::pair<std::string_view, std::string_view> kOther[] = {
+      {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
+  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+    const std::string_view rest = text.substr(at);
+    const auto other = std::find_if(std::begin(kOther), std::end(kOther),
+                                    [&](const auto& markup) { return rest.starts_with(markup.first); });
+    if (other == std::end(kOther)) {
+      const unsigned char next = rest.size() > 1 ? static_cast<unsigned char>(rest[1]) : 0;
+      if (std::isalpha(next) || next == '_' || next == ':' || next >= 0x80) return false;
+      ++at;
+      continue;
+    }
+    const size_t end = text.find(other->second, at + other->first.size());
+    if (end == std::string_view::npos) return true;
+    at = end + other->second.size();
+  }
+  return true;
+}
+
+void TXmlTree::CloseDocument(bool textOutsideElements) {
+  Close(0);
+  const size_t elements = Document().Children().size();
+  if (elements > 1) throw EXmlError("More than one document element");
+  if (elements == 1 && textOutsideElements) throw EXmlError("Text outside the document element");
 }
 
 const std::string& TXmlElement::Name() const { return tree_->Node(index_).Name; }

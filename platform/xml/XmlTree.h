@@ -48,8 +48,10 @@ class TXmlElement {
 
 class TXmlTree {
  public:
-  // Parses the text. A blank text gives a tree without elements; a text that
-  // is not well-formed XML raises EXmlError with the reader's description.
+  // Parses the text. A text without any element (blank, or text, comments
+  // and declarations only) gives a tree without elements; a text that is not
+  // well-formed XML raises EXmlError with the reader's description, and so
+  // does text or a second element beside the document element.
   static TXmlTree Parse(std::string_view ansiText);
 
   // The document: the nameless parent of the top-level element.
@@ -67,6 +69,14 @@ class TXmlTree {
   // document order; Close ends the subtree of the node most recently opened.
   size_t Open(std::string name);
   void Close(size_t index) { nodes_[index].End = nodes_.size(); }
+  // True when the text holds no element: blank, or text, comments,
+  // declarations and processing instructions only. Such a text is an empty
+  // tree for every reader, whatever else it holds.
+  static bool HoldsNoElement(std::string_view text);
+  // Ends the document that a reader read as a fragment, with or without text
+  // outside its elements: one element and nothing else beside it is a
+  // document, no element at all an empty one; anything else raises EXmlError.
+  void CloseDocument(bool textOutsideElements);
   TNode& Node(size_t index) { return nodes_[index]; }
   const TNode& Node(size_t index) const { return nodes_[index]; }
 

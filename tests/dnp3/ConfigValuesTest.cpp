@@ -11,8 +11,8 @@ TEST(ConfigValues, Integers) {
       {"  12", 12},       {"$1E", 30},         {"$ff", 255},      {"-$10", -16},
       {"$FFFFFFFF", -1},  {"2147483647", 2147483647},             {"-2147483648", INT32_MIN},
       {"2147483648", 99}, {"$100000000", 99},  {"", 99},          {"$", 99},
-      {"-", 99},          {"12 ", 99},         {"1.5", 99},       {"0x10", 99},
-      {"x", 99},          {"1e3", 99},
+      {"-", 99},          {"12 ", 12},         {"1.5", 99},       {"0x10", 99},
+      {"x", 99},          {"1e3", 99},         {"\r\n\t7 \n", 7}, {"1 2", 99},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(ReadConfigInt(text, 99), value) << '"' << text << '"';
 }
@@ -27,7 +27,8 @@ TEST(ConfigValues, CheckBoxes) {
       {"<E>1</E>", false, true},
       {"<E>true</E>", true, false},
       {"<E>0</E>", true, false},
-      {"<E> 1</E>", true, false},
+      {"<E> 1\n</E>", false, true},  // pretty-printed
+      {"<E> 0</E>", true, false},
       {"<E check=\"2\"/>", false, true},
       {"<E check=\"0\"/>", true, false},
       {"<E check=\"1\"/>", true, false},

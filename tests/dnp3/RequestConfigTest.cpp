@@ -21,16 +21,18 @@ TParsed Parse(const std::string& text) {
   return p;
 }
 
-// One request element with the given children inside the root.
-TRequestItem ParseOne(const std::string& children) {
+// One request element with the given children inside the root; Warnings
+// lines about values that are no numbers are expected.
+TRequestItem ParseOne(const std::string& children, size_t warnings = 0) {
   TParsed p = Parse("<MODBUSRTUQUERY><Request>" + children + "</Request></MODBUSRTUQUERY>");
   EXPECT_EQ(p.Requests.size(), 1u);
-  EXPECT_TRUE(p.Errors.empty());
+  EXPECT_EQ(p.Errors.size(), warnings);
   return p.Requests.empty() ? TRequestItem{} : *p.Requests[0];
 }
 
 TEST(RequestConfig, NoRootGivesNoRequests) {
-  for (const char* text : {"", "  ", "<Other><Request/></Other>", "<MODBUSRTUQUERY/>"}) {
+  for (const char* text : {"", "  ", "<Other><Request/></Other>", "<MODBUSRTUQUERY/>", "no element at all",
+                           "<?xml version=\"1.0\"?>\r\n<!-- nothing yet -->"}) {
     const TParsed p = Parse(text);
     EXPECT_TRUE(p.Requests.empty()) << text;
     EXPECT_TRUE(p.Errors.empty()) << text;
@@ -38,7 +40,9 @@ TEST(RequestConfig, NoRootGivesNoRequests) {
 }
 
 TEST(RequestConfig, MalformedTextRaises) {
-  EXPECT_THROW(Parse("<MODBUSRTUQUERY><Request></MODBUSRTUQUERY>"), EXmlError);
+  for (const char* text : {"<MODBUSRTUQUERY><Request></MODBUSRTUQUERY>", "x<MODBUSRTUQUERY/>",
+                           "<MODBUSRTUQUERY><Request/></MODBUSRTUQUERY>trailing", "<MODBUSRTUQUERY/><MODBUSRTUQUERY/>"})
+    EXPECT_THROW(Parse(text), EXmlError) << text;
 }
 
 TEST(RequestConfig, EmptyRequestTakesTheDefaults) {
@@ -82,19 +86,22 @@ TEST(RequestConfig, NumbersAndTexts) {
     uint16_t Address, Memory;
     bool Catalogued;
     uint32_t Timeout;
+    size_t Warnings;
   };
   const TCase cases[] = {
-      {"<Address>70000</Address><Memory>3C01</Memory><Timeout>500</Timeout>", 4464, 0x3C01, true, 500},
-      {"<Address>$10</Address><Memory>1e05</Memory>", 16, 0x1E05, true, 10000},
-      {"<Address>x</Address><Memory>zz</Memory><Timeout>-1</Timeout>", 2, 0x0101, true, 0xFFFFFFFF},
-      {"<Memory>3301</Memory>", 2, 0x3301, false, 10000},
-      {"<Memory>12345</Memory>", 2, 0x2345, false, 10000},
-      {"<Memory></Memory>", 2, 0x0101, true, 10000},
-      {"<Memory>$12</Memory>", 2, 0x0101, true, 10000},
+      {"<Address>70000</Address><Memory>3C01</Memory><Timeout>500</Timeout>", 4464, 0x3C01, true, 500, 0},
+      {"<Address>$10</Address><Memory>1e05</Memory>", 16, 0x1E05, true, 10000, 0},
+      {"<Address>x</Address><Memory>zz</Memory><Timeout>-1</Timeout>", 2, 0x0101, true, 0xFFFFFFFF, 2},
+      {"<Memory>3301</Memory>", 2, 0x3301, false, 10000, 0},
+      {"<Memory>12345</Memory>", 2, 0x2345, false, 10000, 0},
+      {"<Memory></Memory>", 2, 0x0101, true, 10000, 0},
+      {"<Memory>$12</Memory>", 2, 0x0101, true, 10000, 1},
+      // Blanks and line breaks around values, as a pretty-printed text has them.
+      {"<Address>7 </Address><Memory> 1E01</Memory><Timeout>\r\n  500\r\n</Timeout>", 7, 0x1E01, true, 500, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Children);
-    const TRequestItem r = ParseOne(c.Children);
+    const TRequestItem r = ParseOne(c.Children, c.Warnings);
     EXPECT_EQ(r.Params.Address, c.Address);
     EXPECT_EQ(r.Params.Memory, c.Memory);
     EXPECT_EQ(r.Params.Obj.ObjVar, c.Memory);
@@ -110,6 +117,8 @@ TEST(RequestConfig, StartTextAndIndexLists) {
     const char* Start;
     int32_t Expected;
     std::vector<int32_t> Indexes;
+    size_t Warnings = 0;
+    const char* StartText = nullptr;  // when it differs from Start
   };
   const TCase cases[] = {
       {"3, 5,x, 9", 3, {3, 5, 9}},
@@ -117,13 +126,14 @@ TEST(RequestConfig, StartTextAndIndexLists) {
       {"x,y", 0, {0}},
       {"-1,4", 4, {4}},  // -1 stands for an unreadable part
       {"7", 7, {7}},
-      {"x", 0, {0}},
+      {"x", 0, {0}, 1},
       {"$10", 16, {16}},
+      {"\n 3, 4 \n", 3, {3, 4}, 0, "3, 4"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Start);
-    const TRequestItem r = ParseOne(std::string("<Start>") + c.Start + "</Start>");
-    EXPECT_EQ(r.Params.StartText, c.Start);
+    const TRequestItem r = ParseOne(std::string("<Start>") + c.Start + "</Start>", c.Warnings);
+    EXPECT_EQ(r.Params.StartText, c.StartText ? c.StartText : c.Start);
     EXPECT_EQ(r.Params.Start, c.Expected);
     EXPECT_EQ(r.Params.Indexes, c.Indexes);
   }
@@ -137,11 +147,28 @@ TEST(RequestConfig, PollUnits) {
       {"<PollInterval>3</PollInterval><PollUnits>S</PollUnits>", 3000},
       {"<PollInterval>1</PollInterval><PollUnits>H</PollUnits>", 3600000},
       {"<PollUnits>S</PollUnits>", 1000000},
-      {"<PollInterval>x</PollInterval>", 1000},
+      {"<PollInterval> 2 </PollInterval><PollUnits> M </PollUnits>", 120000},
       // Beyond what 32 bits of milliseconds hold: the longest interval there is.
       {"<PollInterval>655350</PollInterval><PollUnits>H</PollUnits>", 0xFFFFFFFF},
   };
   for (const auto& [children, interval] : cases) EXPECT_EQ(ParseOne(children).PollInterval, interval) << children;
+}
+
+// A value that is no number, even without the blanks around it, keeps the
+// default; the warning names the request and the key.
+TEST(RequestConfig, ValuesThatAreNoNumbersAreReported) {
+  const TParsed p = Parse(
+      "<MODBUSRTUQUERY><Request caption=\"AI poll\"><PollInterval> x </PollInterval></Request>"
+      "<Request><End>1.5</End><Memory>g1</Memory></Request></MODBUSRTUQUERY>");
+  ASSERT_EQ(p.Requests.size(), 2u);
+  EXPECT_EQ(p.Requests[0]->PollInterval, 1000u);
+  EXPECT_EQ(p.Requests[1]->Params.End, 1);
+  EXPECT_EQ(p.Requests[1]->Params.Memory, 0x0101);
+  EXPECT_EQ(p.Errors, (std::vector<std::string>{
+                          "Request 1 \"AI poll\": PollInterval \"x\" is no number; 1000 is used",
+                          "Request 2 \"Request #2\": Memory \"g1\" is no number; 0101 is used",
+                          "Request 2 \"Request #2\": End \"1.5\" is no number; 1 is used",
+                      }));
 }
 
 TEST(RequestConfig, CheckBoxes) {

@@ -42,10 +42,12 @@ TEST(XmlTree, CodePageTextSurvives) {
   EXPECT_TRUE(TXmlTree::Parse("<\xC4rger/>").Document().FindDescendant("\xE4rger"));
 }
 
-TEST(XmlTree, BlankTextHasNoElementsAndMalformedTextRaises) {
-  EXPECT_TRUE(TXmlTree::Parse("").Document().Children().empty());
-  EXPECT_TRUE(TXmlTree::Parse(" \r\n").Document().Children().empty());
-  for (const char* bad : {"<a>", "<a></b>", "text", "<a x=1/>", "<a/></b>"}) EXPECT_THROW(TXmlTree::Parse(bad), EXmlError) << bad;
+TEST(XmlTree, TextWithoutElementsIsEmptyAndMalformedTextRaises) {
+  for (const char* none : {"", " \r\n", "text", "<!-- only a comment -->", "<?xml version=\"1.0\"?>\r\n"})
+    EXPECT_TRUE(TXmlTree::Parse(none).Document().Children().empty()) << none;
+  EXPECT_EQ(TXmlTree::Parse("<?xml version=\"1.0\"?>\r\n<a/>\r\n<!-- c -->\r\n").Document().Children().size(), 1u);
+  for (const char* bad : {"<a>", "<a></b>", "<a x=1/>", "<a/></b>", "x<a/>", "<a/>x", "<a/><![CDATA[x]]>", "<a/><b/>"})
+    EXPECT_THROW(TXmlTree::Parse(bad), EXmlError) << bad;
 }
 
 TEST(XmlTree, DeepNestingNeitherRecursesNorOverflows) {

@@ -32,6 +32,13 @@ void AddElement(TXmlTree& tree, size_t index, const pugi::xml_node& element) {
     node.Attributes.emplace_back(Utf8ToAnsi(a.name()), Utf8ToAnsi(a.value()));
 }
 
+// True when the document holds text of its own beside its elements.
+bool HasTextOutsideElements(const pugi::xml_document& doc) {
+  for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
+    if ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) && !IsBlank(node.value())) return true;
+  return false;
+}
+
 // Walks the reader's elements in document order without recursion.
 void CopyElements(TXmlTree& tree, const pugi::xml_document& doc) {
   std::vector<size_t> open;  // tree indexes of the elements whose subtree is being walked
@@ -58,17 +65,22 @@ void CopyElements(TXmlTree& tree, const pugi::xml_document& doc) {
 
 }  // namespace
 
+// Read as a fragment: the reader's document mode drops text beside the
+// document element silently.
 TXmlTree TXmlTree::Parse(std::string_view ansiText) {
   TXmlTree tree;
-  if (!IsBlank(ansiText)) {
+  bool textOutside = false;
+  if (!HoldsNoElement(ansiText)) {
     const std::string utf8 = AnsiToUtf8(ansiText);
     pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+    const pugi::xml_parse_result result = doc.load_buffer(utf8.data(), utf8.size(),
+                                                          pugi::parse_default | pugi::parse_fragment,
+                                                          pugi::encoding_utf8);
     if (!result) throw EXmlError(Format("%s at offset %d", result.description(), static_cast<int>(result.offset)));
     CopyElements(tree, doc);
+    textOutside = HasTextOutsideElements(doc);
   }
-  tree.Close(0);
+  tree.CloseDocument(textOutside);
   return tree;
 }
 

@@ -7,7 +7,6 @@
 #include <ole2.h>
 #include <xmllite.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,10 +34,6 @@ class TComPtr {
  private:
   T* p_ = nullptr;
 };
-
-bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-}
 
 using TCreateXmlReader = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
 using TCreateXmlReaderInput = HRESULT(WINAPI*)(IUnknown*, IMalloc*, LPCWSTR, BOOL, LPCWSTR, IXmlReaderInput**);
@@ -133,9 +128,12 @@ void CopyElements(TXmlTree& tree, IXmlReader* reader) {
 
 }  // namespace
 
+// The reader checks the document as a whole (text or a second element beside
+// the document element is an error of its own); a text without any element
+// never reaches it, since it would refuse that too.
 TXmlTree TXmlTree::Parse(std::string_view ansiText) {
   TXmlTree tree;
-  if (!IsBlank(ansiText)) {
+  if (!HoldsNoElement(ansiText)) {
     const std::string utf8 = AnsiToUtf8(ansiText);
     TComPtr<IStream> stream;
     Check(CreateStreamOnHGlobal(nullptr, TRUE, &stream), nullptr);
@@ -151,7 +149,7 @@ TXmlTree TXmlTree::Parse(std::string_view ansiText) {
     Check(reader->SetInput(input.get()), reader.get());
     CopyElements(tree, reader.get());
   }
-  tree.Close(0);
+  tree.CloseDocument(false);
   return tree;
 }
 
