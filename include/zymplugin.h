@@ -92,7 +92,8 @@ enum { ShutdownRequest = 0xFF01 };
  * IzymParamsListA* reference. Because that word is read, a host keeps its
  * interface reference at the start of at least 20 readable bytes (for example
  * the first field of a struct) whose bytes 16-19 do not hold the signature.
- * A block of kind 1 whose Ptr holds no raw list is not read as a list at all.
+ * A block of kind 1 or 8 whose Ptr holds no raw list (Ptr 0 included) is no
+ * list at all: nothing is read from it, and no packet is delivered into it.
  * While a call runs, the plug-in points Params and such blocks at its own
  * copies and gives the host's values back before it returns. */
 
@@ -230,6 +231,22 @@ typedef struct TPluginOptionsAnswer {
 #define ZYM_WM_LOG_WAITING     0x711u /* log lines are waiting: call GetLogEx */
 #define ZYM_WM_RELOAD_SETTINGS 0x714u /* call LOAD-SETTINGS-NOW on this instance */
 
+/* ---- Lists of the host -------------------------------------------------------
+ * A host that passes its own IzymParamsListA (in Params, or in a kind-9
+ * block) needs only these methods to be real; the plug-in calls no others on
+ * a host's list:
+ *   AddRef, Release           it holds the list while a call runs;
+ *   GetValue, IndexOf         parameters by name (start 0, stop -1), the
+ *                             Data list's items;
+ *   SetValue                  the item RESULT, with createIfMissing 0;
+ *   GetCount                  whether a Data list is empty;
+ *   Clear, Add                the Result list: packet values, one Add per
+ *                             value, the list emptied first unless packets are
+ *                             appended;
+ * and on the item that Add hands out: SetKey, SetDataType, SetState, Release.
+ * Add must copy the value it is given (the variant is the plug-in's and is
+ * cleared after the call); an Add that hands out no item is accepted. */
+
 /* ---- Parsed data packets ---------------------------------------------------
  * ProcessData hands back each decoded packet as one row of the Result
  * block's list (rows end with a row marker; Result.Count grows by one per
@@ -240,7 +257,16 @@ typedef struct TPluginOptionsAnswer {
  * its own reference to a buffer it passed in and frees it itself. */
 #define ZYM_PACKET_SEPARATOR "<{[::]}>"
 
-/* ---- Commands (parameter COMMAND of ExecutePluginCommand) ----------------- */
+/* ---- Commands (parameter COMMAND of ExecutePluginCommand) -----------------
+ * SET-STATE: RESULT is an input here. With RESULT 1 the module types of the
+ * record's CallTypes bits are enabled, with any other value disabled; the
+ * other types keep their state. Without RESULT only DATA-SOURCES-IN-CFG and
+ * DATA-SOURCE-LOAD are taken, and the command answers -1.
+ * SAVE-SETTINGS-NOW and LOAD-SETTINGS-NOW answer -2 (ZYM_PLUGIN_NOT_HANDLED)
+ * after doing their work: the settings are saved into INI-FILE, or into the
+ * registry without it; LOAD-SETTINGS-NOW reads them from INI-FILE and then,
+ * unless NO-SAVE is non-zero, saves them to the module's usual place. The
+ * answer tells nothing about success; failures are logged. */
 #define ZYM_CMD_LOAD                 "LOAD"
 #define ZYM_CMD_UNLOAD               "UNLOAD"
 #define ZYM_CMD_EVENT                "EVENT"
@@ -266,6 +292,10 @@ typedef struct TPluginOptionsAnswer {
 #define ZYM_PARAM_REGISTRY_PATH      "REGISTRY-PATH"
 #define ZYM_PARAM_INI_SECTION_PREFIX "INI-SECTION-PREFIX"
 #define ZYM_PARAM_INI_FILE           "INI-FILE"
+/* HANDLE (LOAD): the host module's handle as the platform's loader gives it
+ * (POSIX: dlopen(NULL, ...) or the handle of the host's library; Windows: its
+ * HMODULE). A value that is no loaded module's handle is ignored with a
+ * warning line, as if HANDLE were absent. */
 #define ZYM_PARAM_HANDLE             "HANDLE"
 #define ZYM_PARAM_APPLICATION_NAME   "APPLICATION-NAME"
 #define ZYM_PARAM_CONFIG_ID          "CONFIG-ID"
@@ -340,10 +370,31 @@ ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL FreePluginInstance(TPluginCallRec *rec);
  * room for the texts); *needed gets the size needed. 1 when everything fit. */
 ZYMPLUGIN_EXPORT uint8_t ZYMPLUGIN_CALL GetModuleInfo(TPluginCallRec *rec, void *info, int32_t *needed);
 ZYMPLUGIN_EXPORT void ZYMPLUGIN_CALL GetOptionsDialog(TPluginCallRec *rec);
+/* Lets the module accept the options the host's form engine edited; on
+ * acceptance every instance with the same REGISTRY-PATH reloads its settings
+ * (directly on its own thread, otherwise through ZYM_WM_RELOAD_SETTINGS).
+ * Inputs: Params (when set) with INI-FILE (the settings file; empty or absent:
+ * the registry), LANGUAGE and OWNER-FORM; CallTypes, the module types the
+ * options concern; Data may hold a list (kinds 1, 8, 9). The status comes back
+ * in Result.Ptr (ZYM_SHOWOPT_*). */
 ZYMPLUGIN_EXPORT void ZYMPLUGIN_CALL ShowOptionsDialog(TPluginCallRec *rec);
 /* Runs the command named by the parameter COMMAND. */
 ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL ExecutePluginCommand(TPluginCallRec *rec);
-/* Hands the octets of Data (list, or a kind-4 buffer) to the module. */
+/* Hands the octets that arrived on the port of DataSourceId to the module.
+ * Refused (-1) when StructSize is wrong, Params is NULL (a record without a
+ * parameter list is refused even though ProcessData reads no parameter) or
+ * the instance is unknown. The octets come in the Data block:
+ *   kind 4   Ptr addresses Size octets from the shared allocator. The packets'
+ *            texts are appended behind those octets, separated by
+ *            ZYM_PACKET_SEPARATOR (no second separator when the octets already
+ *            end with one); the buffer may be grown or moved (realloc), so
+ *            the host reads Data.Ptr and Data.Size again after the call;
+ *   kind 1, 8  a raw list, kind 9 a list interface: taken by the core and
+ *            handed to the module as a list (without CallTypes bit 0 an
+ *            empty list counts as no data). The packets' texts then come back
+ *            in a new kind-4 buffer.
+ * Other kinds carry no octets. Packet values go to the Result block's list
+ * (kinds 1, 8, 9); with no list there, nothing is delivered. */
 ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL ProcessData(TPluginCallRec *rec);
 ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL GetLogEx(TPluginCallRec *rec);
 
