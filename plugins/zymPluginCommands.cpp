@@ -3,25 +3,12 @@
 
 #include "base/zymExceptions.h"
 #include "platform/CrashReporter.h"
+#include "plugins/zymDataSourceLine.h"
 #include "plugins/zymPluginModule.h"
 #include "plugins/zymPluginParams.h"
 #include "plugins/zymPluginText.h"
 
 namespace zym {
-
-namespace {
-// Decimal integer of a whole text, or Default.
-int32_t StrToIntDef(const std::string& text, int32_t def) {
-  try {
-    size_t used = 0;
-    const long long v = std::stoll(text, &used, 10);
-    if (used != text.size() || v < INT32_MIN || v > INT32_MAX) return def;
-    return static_cast<int32_t>(v);
-  } catch (...) {
-    return def;
-  }
-}
-}  // namespace
 
 int32_t TzymPlugin::ExecuteCommand(const std::string& command, TPluginCallRec* rec) {
   int32_t result = -2;
@@ -127,15 +114,13 @@ void TzymPlugin::ReadDataSources(const std::string& text, int32_t& result) {
   ConfigDataSources.clear();
   for (const std::string& line : SplitLines(text)) {
     try {
-      std::vector<std::string> fields = SplitFields(line, ';');
-      for (std::string& f : fields) f = Trim(f);
-      const int32_t id = fields.empty() ? -1 : StrToIntDef(fields[0], -1);
-      if (id == -1) continue;
+      const std::optional<TDataSourceLine> parsed = ParseDataSourceLine(line);
+      if (!parsed) continue;
       auto source = std::make_unique<TConfigDataSource>();
       source->ConfigLine = line;
-      source->Id = id;
-      if (fields.size() > 1) source->Name = fields[1];
-      if (fields.size() > 2) source->FullName = fields[2];
+      source->Id = parsed->Id;
+      source->Name = parsed->Name;
+      source->FullName = parsed->FullName;
       ConfigDataSources.push_back(std::move(source));
     } catch (...) {
       result = -3;

@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS
-# (default 20) starting from its seed corpus. Any crash fails the script.
+# (default 20) starting from its seed corpus. Every target runs; the script
+# fails when any of them stopped on a finding or printed a sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 shopt -s nullglob
+failed=()
 for bin in build/fuzz/fuzz/*/fuzz_*; do
   [ -x "$bin" ] || continue
   name=$(basename "$bin")
   seeds=$(dirname "${bin/build\/fuzz\//}")/corpus/$name
   work=build/fuzz/corpus/$name
+  log=build/fuzz/$name.log
   mkdir -p "$work"
   [ -d "$seeds" ] && cp -n "$seeds"/* "$work"/ 2>/dev/null || true
   echo "== $name (${seconds}s)"
-  "$bin" -max_total_time="$seconds" -print_final_stats=0 "$work" 2>&1 | tail -n 3
+  status=0
+  "$bin" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="build/fuzz/$name-" "$work" >"$log" 2>&1 ||
+    status=$?
+  tail -n 3 "$log"
+  if [ "$status" -ne 0 ] || grep -qE "runtime error:|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|SUMMARY: " "$log"; then
+    echo "!! $name: a finding (see $log)"
+    failed+=("$name")
+  fi
 done
+if ((${#failed[@]})); then
+  echo "fuzzing found faults in: ${failed[*]}"
+  exit 1
+fi
+echo "no fuzz target reported a fault"

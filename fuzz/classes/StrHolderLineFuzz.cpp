@@ -1,5 +1,6 @@
-// Decodes arbitrary string-holder elements in every format version; the
-// first byte picks the version and the key length.
+// Decodes arbitrary string-holder elements in every format version (the
+// first byte picks the version and the key length); whatever a line decodes
+// to, the stored form written for it decodes to the same line again.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -14,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view key = rest.substr(0, keyLength);
   const std::string_view element = rest.substr(keyLength);
   const std::string line = zym::DecodeStrHolderLine(element, key, version);
-  zym::DecodeStrHolderLine(zym::EncodeStrHolderLine(line, key), key, 2);
+  if (zym::DecodeStrHolderLine(zym::EncodeStrHolderLine(line, key), key, 2) != line) __builtin_trap();
   return 0;
 }

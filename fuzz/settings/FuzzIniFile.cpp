@@ -1,18 +1,40 @@
-// INI reader: any input is read without fault; its sections and keys can be
-// listed and read, and the text written back reads again.
+// INI reader: any input reads without fault; what it reads survives a round
+// trip (the text written back reads as the same sections, keys and values,
+// and writing that again changes nothing), and no name holds a line break.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "platform/ini/IniFile.h"
 
+namespace {
+
+using Entries = std::vector<std::tuple<std::string, std::string, std::string>>;
+
+Entries Read(const zym::IniFile& ini) {
+  Entries entries;
+  for (const std::string& section : ini.ReadSections()) {
+    if (section.find_first_of("\r\n") != std::string::npos) __builtin_trap();
+    for (const std::string& key : ini.ReadSectionKeys(section)) {
+      if (key.find_first_of("\r\n") != std::string::npos) __builtin_trap();
+      entries.emplace_back(section, key, ini.ReadString(section, key, ""));
+    }
+  }
+  return entries;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto ini = zym::IniFile::FromText("fuzz.ini", text);
-  for (const std::string& section : ini->ReadSections())
-    for (const std::string& key : ini->ReadSectionKeys(section)) ini->ReadString(section, key, "");
-  ini->WriteString("Common", "Left", "326");
-  auto again = zym::IniFile::FromText("fuzz.ini", ini->Text());
-  again->ReadSections();
+  const Entries read = Read(*ini);
+  const std::string saved = ini->Text();
+  auto again = zym::IniFile::FromText("fuzz.ini", saved);
+  if (Read(*again) != read) __builtin_trap();
+  if (again->Text() != saved) __builtin_trap();
   return 0;
 }
