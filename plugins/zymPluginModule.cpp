@@ -4,6 +4,7 @@
 
 #include "common/zymThreadObjects.h"
 #include "common/zymVersionInfo.h"
+#include "localisation/TWtranslator.h"
 #include "platform/CrashReporter.h"
 #include "platform/Modules.h"
 #include "plugins/zymFormsStub.h"
@@ -55,7 +56,7 @@ const TClassInfo& TzymPlugin::StaticClassInfo() {
 }
 
 TzymPlugin::TzymPlugin(TPluginCallRec* rec, void* moduleHandle)
-    : TDataModule(nullptr), LogLines(LogMaxLines) {
+    : TDataModule(nullptr), Translator(std::make_unique<TWtransl>(nullptr)), LogLines(LogMaxLines) {
   ModuleDllHandle = moduleHandle;
   if (rec) {
     IsTemporaryLoad = rec->Params == nullptr;
@@ -71,7 +72,13 @@ TzymPlugin::TzymPlugin(TPluginCallRec* rec, void* moduleHandle)
   MsgWriteComplete = "Data have been processed successfully";
   MsgWriteCompleteError = "Data have been processed with errors";
   SplitModuleFileName(fileName, ModulePath, ModuleName);
+  SetupLanguage();
   AddDataModule(this);
+  if (!Translator->LanguageFile().empty()) try {
+      TranslateModule();
+    } catch (...) {
+      // A module whose texts could not be translated works in English.
+    }
 }
 
 TzymPlugin::~TzymPlugin() {
@@ -81,6 +88,7 @@ TzymPlugin::~TzymPlugin() {
   ParserItems.clear();
   ConfigDataSources.clear();
   DataSourceLoadFor.clear();
+  Translator.reset();
 }
 
 void TzymPlugin::ReadTemporaryLoad(TPluginCallRec* rec) {
@@ -162,10 +170,6 @@ void TzymPlugin::DoUnload(TPluginCallRec* rec) {
   OptionsActive = false;
   ParentApp = nullptr;
   MsgProcHandle = 0;
-}
-
-void TzymPlugin::ApplyHostLanguage(TPluginCallRec*) {
-  // Without language files of its own the module keeps its built-in texts.
 }
 
 bool TzymPlugin::LockModule() {
