@@ -116,6 +116,7 @@ auto WithCustomParams(TzymThreadParamsList& params, bool write, Fn fn) {
   } unlock{params, write};
   return fn(*list);
 }
+
 // Names separated by ";" or "|", each added to the translator's list.
 void AddTranslatorProperties(TzymPlugin& m, std::string_view names) {
   if (!m.Translator) return;
