@@ -1,6 +1,5 @@
 // The module's language setup: its own language file beside the library
 // decides the language; the host's LANGUAGE only asks for the same again.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include "plugins/zymModuleLanguage.h"
 #include "plugins/zymPluginCall.h"
 #include "plugins/zymPluginModule.h"
+#include "tests/localisation/ModuleFolder.h"
 #include "tests/localisation/TranslFixtures.h"
 
 namespace zym {
@@ -48,32 +48,14 @@ struct HostCall {
   }
 };
 
-// A module whose library is a copy in a folder of its own, with or without
-// a language file beside it.
-class ModuleLanguageTest : public ::testing::Test {
- protected:
-  std::unique_ptr<TzymPlugin> Module(const std::string& languageFile) {
-    const std::string library = folder.Path("dnp3test.so");
-    std::filesystem::copy_file(ZYM_LIBRARY_FIXTURE, library);
-    if (!languageFile.empty()) folder.Write("dnp3test.lng", languageFile);
-    handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(handle, nullptr);
-    return std::make_unique<TzymPlugin>(nullptr, handle);
-  }
-  void TearDown() override {
-    if (handle) dlclose(handle);
-  }
-
-  test::LanguageFolder folder;
-  void* handle = nullptr;
-};
+using ModuleLanguageTest = test::ModuleFolder;
 
 const char kGermanModule[] =
     "[Languages]\n$EN = English\n$DE = Deutsch\nDefault = DE\n\n"
     "EN:>No data for processing\nDE:>Keine Daten\n\n";
 
 TEST_F(ModuleLanguageTest, WithoutALanguageFileNothingIsTranslated) {
-  auto module = Module("");
+  auto module = Module<TzymPlugin>("");
   EXPECT_EQ(module->ModuleName, "dnp3test.so");
   EXPECT_EQ(module->Translator->LanguageFile(), "");
   EXPECT_EQ(module->Language, "EN");
@@ -86,7 +68,7 @@ TEST_F(ModuleLanguageTest, WithoutALanguageFileNothingIsTranslated) {
 }
 
 TEST_F(ModuleLanguageTest, TheModulesOwnFileChoosesTheLanguageAndTranslatesAtCreation) {
-  auto module = Module(kGermanModule);
+  auto module = Module<TzymPlugin>(kGermanModule);
   EXPECT_EQ(module->Translator->LanguageFile(),
             FolderOf(std::filesystem::read_symlink("/proc/self/exe").string()) + "plugins.lng|" +
                 folder.Path("dnp3test.lng"));
@@ -97,7 +79,7 @@ TEST_F(ModuleLanguageTest, TheModulesOwnFileChoosesTheLanguageAndTranslatesAtCre
 }
 
 TEST_F(ModuleLanguageTest, HostLanguageEqualToTheModulesRetranslatesAndTellsTheModule) {
-  auto module = Module(kGermanModule);
+  auto module = Module<TzymPlugin>(kGermanModule);
   int changed = 0;
   module->OnLanguageChanged = [&](TzymPlugin&) { ++changed; };
   struct Case {
@@ -118,7 +100,7 @@ TEST_F(ModuleLanguageTest, HostLanguageEqualToTheModulesRetranslatesAndTellsTheM
 }
 
 TEST_F(ModuleLanguageTest, AFailingLanguageHookIsLogged) {
-  auto module = Module(kGermanModule);
+  auto module = Module<TzymPlugin>(kGermanModule);
   module->OnLanguageChanged = [](TzymPlugin&) { throw std::runtime_error("hook failed"); };
   HostCall call("DE");
   TPluginCall wrap(&call.rec);
@@ -128,7 +110,7 @@ TEST_F(ModuleLanguageTest, AFailingLanguageHookIsLogged) {
 }
 
 TEST_F(ModuleLanguageTest, LoadAppliesTheHostLanguage) {
-  auto module = Module(kGermanModule);
+  auto module = Module<TzymPlugin>(kGermanModule);
   int changed = 0;
   module->OnLanguageChanged = [&](TzymPlugin&) { ++changed; };
   HostCall call("DE");
@@ -139,14 +121,14 @@ TEST_F(ModuleLanguageTest, LoadAppliesTheHostLanguage) {
 }
 
 TEST_F(ModuleLanguageTest, ComponentPropertiesCanBeAddedByTheHost) {
-  auto module = Module("");
+  auto module = Module<TzymPlugin>("");
   EXPECT_TRUE(module->SetModuleParameter("TranslatorComponentProperties", Variant::FromAnsi("Filter; Items|caption||")));
   EXPECT_TRUE(module->GetModuleParameter("TranslatorComponentProperties").ToAnsi().ends_with(
       "MsgWriteCompleteError\r\nFilter\r\nItems\r\n"));
 }
 
 TEST_F(ModuleLanguageTest, ComponentsAreTranslatedIntoTheModulesLanguage) {
-  auto module = Module(kGermanModule);
+  auto module = Module<TzymPlugin>(kGermanModule);
   test::TWidget w(nullptr);
   w.Caption = "No data for processing";
   module->TranslateComponent(&w);
@@ -159,7 +141,7 @@ TEST_F(ModuleLanguageTest, ComponentsAreTranslatedIntoTheModulesLanguage) {
 // The options call applies the host language without the command lock, so
 // it may meet a LOAD and the host's parameter calls on other threads.
 TEST_F(ModuleLanguageTest, HostLanguageFromSeveralThreadsAtOnce) {
-  auto module = Module(kGermanModule);
+  auto module = Module<TzymPlugin>(kGermanModule);
   std::atomic<int> changed{0};
   module->OnLanguageChanged = [&](TzymPlugin&) { ++changed; };
   std::vector<std::thread> threads;
