@@ -1,6 +1,7 @@
 #include "dnp3/TextResources.h"
 
 #include <cstring>
+#include <vector>
 
 namespace zym {
 
@@ -61,8 +62,16 @@ const std::array<std::string_view, kTextResourceCount>& TTextResources::Defaults
   return texts;
 }
 
-TTextResources::TTextResources() {
+const TClassInfo& TTextResources::StaticClassInfo() {
+  static const TClassInfo info("TTextResources", &TCustomTextResources::StaticClassInfo());
+  return info;
+}
+
+TTextResources::TTextResources(TComponent* owner) : TCustomTextResources(owner) {
   for (size_t i = 0; i < kTextResourceCount; ++i) texts_[i] = std::string(Defaults()[i]);
+  std::vector<std::string*> fields;
+  for (std::string& text : texts_) fields.push_back(&text);
+  RegisterTexts(std::move(fields));
 }
 
 }  // namespace zym

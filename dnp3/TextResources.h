@@ -1,12 +1,15 @@
 #pragma once
 // The module's translatable texts: the decoder's messages and the words
 // from which object captions are built. Untranslated they are the English
-// texts of TTextResources::Defaults.
+// texts of TTextResources::Defaults; the module translates them once, right
+// after creating them, and they stay as translated from then on.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "localisation/CustomTextResources.h"
 
 namespace zym {
 
@@ -36,9 +39,12 @@ enum class TTextId : uint8_t {
 
 inline constexpr size_t kTextResourceCount = 21;
 
-class TTextResources {
+class TTextResources : public TCustomTextResources {
  public:
-  TTextResources();
+  explicit TTextResources(TComponent* owner = nullptr);
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
   static const std::array<std::string_view, kTextResourceCount>& Defaults();
 

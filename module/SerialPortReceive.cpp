@@ -154,7 +154,7 @@ bool TSerialPortDM::JoinSegment(TRequestItem& request, TParsedDataList& list) {
     // The segment is lost, and with it the fragment it belonged to.
     FReassembly.Reset();
     FFragmentFrames.clear();
-    LogWarning(Format(FOwner->Texts().Text(TTextId::InvalidCrc).c_str(), user.ComputedCrc, user.ReceivedCrc));
+    LogWarning(Format(FOwner->Texts().FormatText(TTextId::InvalidCrc), user.ComputedCrc, user.ReceivedCrc));
     return true;
   }
   if (user.Data.empty()) return true;

@@ -7,6 +7,7 @@
 #include "common/zymParamLst.h"
 #include "dnp3/ObjectCaptions.h"
 #include "dnp3/RequestLoader.h"
+#include "localisation/TWtranslator.h"
 #include "module/SerialPortDM.h"
 #include "platform/AnsiText.h"
 #include "plugins/zymPluginParams.h"
@@ -71,7 +72,10 @@ void TaPlugin::zymPluginCreate(TObject*) {
   OnChangeState = std::bind(&TaPlugin::zymPluginChangeState, this, _1, _2);
   OnProcessData = std::bind(&TaPlugin::zymPluginProcessData, this, _1, _2, _3);
   OnBeforeGetParserItems = std::bind(&TaPlugin::zymPluginBeforeGetParserItems, this, _1);
+  FTexts = new TTextResources(this);
+  TranslateComponent(FTexts);
   FUnloading = true;
+  Translator->AddComponentProperty("Filter");
 }
 
 void TaPlugin::zymPluginLoad(TzymPlugin&, TPluginCallRec*, int32_t&) {
@@ -132,7 +136,7 @@ void TaPlugin::zymPluginBeforeGetParserItems(TzymPlugin&) {
       const std::string key = AnsiLowerCase(name);
       if (std::find(announced.begin(), announced.end(), key) != announced.end()) continue;
       announced.push_back(key);
-      const std::string caption = MemoryTypeCaption(request->Params.Obj.MemoryType, FTexts);
+      const std::string caption = MemoryTypeCaption(request->Params.Obj.MemoryType, *FTexts);
       AddParserItem(name, caption + " (" + name + ")", "0", 8);
     }
   }
@@ -157,7 +161,7 @@ void TaPlugin::zymPluginProcessData(TzymPlugin&, TPluginCallRec* rec, int32_t& r
 void TaPlugin::zymPluginEvent(TzymPlugin&, const std::string& eventType, int32_t& result, TPluginCallRec* rec) {
   result = -1;
   if (SameTextIgnoringCase(eventType, "GetMemoryTypeList")) {
-    WriteResult(rec, Variant::FromAnsi(BuildMemoryTypeList(FTexts)));
+    WriteResult(rec, Variant::FromAnsi(BuildMemoryTypeList(*FTexts)));
     result = 0;
   } else if (QueueEnabled()) {
     result = 0;
@@ -195,7 +199,7 @@ void TaPlugin::ApplyConfig(TDataSourceCfg& options, bool updateTimers) {
     ReloadAllRequests(state, &requestOptions, owners,
                       [this](const std::string& message) { AddLog(lkError, message); });
   } catch (const std::exception& e) {
-    AddLog(lkError, Format(FTexts.Text(TTextId::ItemsFormationError).c_str(), e.what()));
+    AddLog(lkError, Format(FTexts->FormatText(TTextId::ItemsFormationError), e.what()));
   }
   if (updateTimers) UpdateAllQueueTimers();
 }

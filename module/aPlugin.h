@@ -57,7 +57,8 @@ class TaPlugin : public TzymPlugin {
   uint16_t OwnLinkAddress() const;
   // The same with its fraction cut off, for SOURCE_ADDRESS.
   int64_t OwnAddressOption() const;
-  const TTextResources& Texts() const { return FTexts; }
+  // The module's texts, translated once when the module was made.
+  const TTextResources& Texts() const { return *FTexts; }
 
   TzymStrHolder* Properties = nullptr;
   TDataSourceCfg* Options() const { return FOptions.load(); }
@@ -68,7 +69,7 @@ class TaPlugin : public TzymPlugin {
   std::vector<TSerialPortDM*> Communicators() const;
   void FreeCommunicators();
 
-  TTextResources FTexts;
+  TTextResources* FTexts = nullptr;  // owned by the module, made by zymPluginCreate
   // Read by deliveries on any thread; made and freed under the command lock.
   std::atomic<TDataSourceCfg*> FOptions{nullptr};
   std::atomic<bool> FUnloading{true};

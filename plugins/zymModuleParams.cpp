@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "common/zymThreadObjects.h"
+#include "localisation/TWtranslator.h"
 #include "platform/AnsiText.h"
 #include "classes/StringList.h"
 #include "plugins/zymModulePaths.h"
@@ -53,8 +54,8 @@ const GetterEntry kGetters[] = {
     {"Description", [](TzymPlugin& m) { return Variant::FromAnsi(m.Description); }},
     {"EventsSupported", [](TzymPlugin& m) { return Variant::FromAnsi(m.EventsSupported); }},
     {"CustomCommands", [](TzymPlugin& m) { return Variant::FromAnsi(m.CustomCommands.Text()); }},
-    // Without a translator there are no translatable property names.
-    {"TranslatorComponentProperties", [](TzymPlugin&) { return Variant::FromAnsi(""); }},
+    {"TranslatorComponentProperties",
+     [](TzymPlugin& m) { return Variant::FromAnsi(m.Translator ? m.Translator->ComponentPropertiesText() : ""); }},
     {"ModuleType", [](TzymPlugin& m) { return Variant::FromUInt32(m.ModuleType); }},
     {"ModuleEnabled", [](TzymPlugin& m) { return Variant::FromUInt32(m.EnabledTypes()); }},
     {"ModuleDllHandle", [](TzymPlugin& m) { return HandleValue(m.ModuleDllHandle); }},
@@ -115,6 +116,20 @@ auto WithCustomParams(TzymThreadParamsList& params, bool write, Fn fn) {
   } unlock{params, write};
   return fn(*list);
 }
+
+// Names separated by ";" or "|", each added to the translator's list.
+void AddTranslatorProperties(TzymPlugin& m, std::string_view names) {
+  if (!m.Translator) return;
+  while (!names.empty()) {
+    const size_t sep = names.find_first_of(";|");
+    std::string_view name = names.substr(0, sep);
+    while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ') name.remove_prefix(1);
+    while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.remove_suffix(1);
+    if (!name.empty()) m.Translator->AddComponentProperty(name);
+    names.remove_prefix(sep == std::string_view::npos ? names.size() : sep + 1);
+  }
+}
+
 }  // namespace
 
 // ---- parser items ---------------------------------------------------------------
@@ -183,9 +198,8 @@ bool TzymPlugin::SetModuleParameter(const std::string& name, const Variant& valu
     }
   } else if (SameKey(name, "OWNER-FORM")) OwnerForm = value.IsEmptyOrNull() ? 0 : static_cast<uintptr_t>(value.ToInt64());
   else if (SameKey(name, "SUBSCRIBE-FOR-DATA")) SubscribedForData = value.ToBool();
-  else if (SameKey(name, "TranslatorComponentProperties")) {
-    // No translator in this module: nothing to extend.
-  } else {
+  else if (SameKey(name, "TranslatorComponentProperties")) AddTranslatorProperties(*this, value.ToAnsi());
+  else {
     std::string custom;
     if (!CustomName(name, custom)) return false;
     return SetCustomParam(custom, value);

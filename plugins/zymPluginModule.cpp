@@ -5,6 +5,7 @@
 #include "base/zymFormat.h"
 #include "common/zymThreadObjects.h"
 #include "common/zymVersionInfo.h"
+#include "localisation/TWtranslator.h"
 #include "platform/CrashReporter.h"
 #include "platform/Modules.h"
 #include "plugins/zymFormsStub.h"
@@ -56,7 +57,7 @@ const TClassInfo& TzymPlugin::StaticClassInfo() {
 }
 
 TzymPlugin::TzymPlugin(TPluginCallRec* rec, void* moduleHandle)
-    : TDataModule(nullptr), LogLines(LogMaxLines) {
+    : TDataModule(nullptr), Translator(std::make_unique<TWtransl>(nullptr)), LogLines(LogMaxLines) {
   ModuleDllHandle = moduleHandle;
   if (rec) {
     IsTemporaryLoad = rec->Params == nullptr;
@@ -72,7 +73,13 @@ TzymPlugin::TzymPlugin(TPluginCallRec* rec, void* moduleHandle)
   MsgWriteComplete = "Data have been processed successfully";
   MsgWriteCompleteError = "Data have been processed with errors";
   SplitModuleFileName(fileName, ModulePath, ModuleName);
+  SetupLanguage();
   AddDataModule(this);
+  if (!Translator->LanguageFile().empty()) try {
+      TranslateModule();
+    } catch (...) {
+      // A module whose texts could not be translated works in English.
+    }
 }
 
 TzymPlugin::~TzymPlugin() {
@@ -82,6 +89,7 @@ TzymPlugin::~TzymPlugin() {
   ParserItems.clear();
   ConfigDataSources.clear();
   DataSourceLoadFor.clear();
+  Translator.reset();
 }
 
 void TzymPlugin::ReadTemporaryLoad(TPluginCallRec* rec) {
@@ -171,10 +179,6 @@ void TzymPlugin::DoUnload(TPluginCallRec* rec) {
   OptionsActive = false;
   ParentApp = nullptr;
   MsgProcHandle = 0;
-}
-
-void TzymPlugin::ApplyHostLanguage(TPluginCallRec*) {
-  // Without language files of its own the module keeps its built-in texts.
 }
 
 bool TzymPlugin::LockModule() {

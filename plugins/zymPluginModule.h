@@ -26,6 +26,7 @@ namespace zym {
 class TzymThreadParamsList;
 class TThreadStringList;
 class TParsedDataList;
+class TWtransl;
 
 enum TLogKind : int { lkError = 0, lkWarning = 1, lkInfo = 2 };
 
@@ -69,9 +70,14 @@ class TzymPlugin : public TDataModule {
   // ---- life cycle ---------------------------------------------------------
   void DoLoad(TPluginCallRec* rec);
   void DoUnload(TPluginCallRec* rec);
-  // The host's language: the translator of the module applies it. A module
-  // without language files keeps its texts.
+  // ---- translation (a module without language files translates nothing) ----
+  // Before LOAD and the options hook: a LANGUAGE equal to Language makes the
+  // module translate itself again and calls OnLanguageChanged.
   void ApplyHostLanguage(TPluginCallRec* rec);
+  // Translates component (and what it owns) from English into Language.
+  void TranslateComponent(TComponent* component);
+  // Translates the module itself, once until ApplyHostLanguage asks again.
+  void TranslateModule();
 
   // TEMPORARY-LOAD, when the call carries it, says whether the host made
   // this instance only for a short task; a value that cannot be read is
@@ -118,6 +124,8 @@ class TzymPlugin : public TDataModule {
   void NotifyLogWaiting();
 
   // ---- fields -------------------------------------------------------------------
+  // Its lock also guards Language and Translated.
+  std::unique_ptr<TWtransl> Translator;
   RWLock ModuleLock;
   std::recursive_mutex CommandLock;
   std::atomic<int32_t> CommandDepth{0};
@@ -189,6 +197,7 @@ class TzymPlugin : public TDataModule {
   TThreadStringList& ModuleConfigList();
 
  private:
+  void SetupLanguage();
   void ReadCommonParams(TPluginCallRec* rec);
   void FindHostCallbacks();
   int32_t CommandSetState(TPluginCallRec* rec);
