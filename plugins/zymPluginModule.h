@@ -167,7 +167,7 @@ class TzymPlugin : public TDataModule {
   std::string EventsSupported;
   std::atomic<bool> IsTemporaryLoad{false};  // also set outside the command lock
   std::atomic<bool> SettingsBusy{false};
-  uintptr_t OwnerForm = 0;
+  std::atomic<uintptr_t> OwnerForm{0};  // also written by ShowOptionsDialog
   std::atomic<uintptr_t> MsgProcHandle{0};  // read by every thread that logs
   void* ParentApp = nullptr;
   bool SubscribedForData = false;
@@ -176,7 +176,8 @@ class TzymPlugin : public TDataModule {
   std::atomic<int32_t> ExportHolds{1};
   std::atomic<int32_t> DataCallsInside{0};  // ProcessData calls at work
   bool Translated = false;
-  bool OptionsActive = false;
+  std::atomic<bool> OptionsActive{false};
+  std::mutex OptionsLock;  // one options dialog at a time: it owns the Options fields
   uint8_t OptionsCallTypes = 0;
   IzymParamsListA* OptionsInput = nullptr;
   uint32_t OwnerThreadId = 0;
