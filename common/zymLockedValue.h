@@ -30,6 +30,7 @@ class TLockedValue {
     Set(std::move(value));
     return *this;
   }
+  friend bool operator==(const TLockedValue& a, const T& b) { return a.Get() == b; }
 
  private:
   mutable std::mutex lock_;
