@@ -42,13 +42,17 @@ TComponent::~TComponent() {
     other->Notification(this, TOperation::opRemove);
   }
   freeNotifies_.clear();
+  DestroyComponents();
+  if (owner_) owner_->RemoveComponent(this);
+}
+
+void TComponent::DestroyComponents() {
   while (!components_.empty()) {
     TComponent* last = components_.back();
     last->state_ |= csDestroying;
     RemoveComponent(last);
     delete last;
   }
-  if (owner_) owner_->RemoveComponent(this);
 }
 
 bool IsValidIdent(std::string_view name) {

@@ -47,6 +47,11 @@ class TComponent : public TPersistent {
 
   void InsertComponent(TComponent* component);  // takes ownership from its previous owner
   void RemoveComponent(TComponent* component);  // gives up ownership (the caller then owns it)
+  // Destroys what this component owns, the last inserted first. The base
+  // destructor does it after a descendant's members are gone, so a
+  // descendant whose owned components use its members while they are
+  // destroyed (to log, to lock) calls this first in its own destructor.
+  void DestroyComponents();
 
   uint32_t ComponentState() const { return state_; }
   bool IsLoading() const { return (state_ & csLoading) != 0; }

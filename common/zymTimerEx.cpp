@@ -52,7 +52,7 @@ TzymTimerEx::TzymTimerEx(TComponent* owner)
 TzymTimerEx::~TzymTimerEx() {
   if (FWindow.Handle() != 0 && !InOwnerThread())
     SendMessageWithTimeout(FWindow.Handle(), kSetEnabledMessage, 0, 0, kDestroyWaitMs);
-  FOnTimer = TNotifyEvent();
+  SetHandler(nullptr);
   FEnabled.store(false, std::memory_order_release);
   StopSystemTimer(FWindow.Handle(), kSystemTimerId);
   if (FWindow.Handle() != 0 && !InOwnerThread())
@@ -73,27 +73,46 @@ void TzymTimerEx::SetEnabled(bool value) {
 }
 
 void TzymTimerEx::SetInterval(uint32_t value) {
-  if (value == FInterval) return;
-  FInterval = value;
+  if (value == Interval()) return;
+  FInterval.store(value, std::memory_order_relaxed);
   UpdateTimer();
 }
 
+TzymTimerEx::HandlerRef TzymTimerEx::CurrentHandler() const {
+  std::lock_guard<std::mutex> g(FHandlerLock);
+  return FOnTimer;
+}
+
+// The old handler is released outside the lock: a tick may still hold it.
+void TzymTimerEx::SetHandler(HandlerRef handler) {
+  std::lock_guard<std::mutex> g(FHandlerLock);
+  FOnTimer.swap(handler);
+}
+
+TNotifyEvent TzymTimerEx::OnTimer() const {
+  const HandlerRef h = CurrentHandler();
+  return h ? *h : TNotifyEvent();
+}
+
 void TzymTimerEx::SetOnTimer(const TNotifyEvent& handler) {
-  FOnTimer = handler;
+  SetHandler(handler ? std::make_shared<const TNotifyEvent>(handler) : nullptr);
   UpdateTimer();
 }
 
 void TzymTimerEx::UpdateTimer() {
   StopSystemTimer(FWindow.Handle(), kSystemTimerId);
-  if (FInterval == 0 || !Enabled() || !FOnTimer) return;
-  if (!StartSystemTimer(FWindow.Handle(), kSystemTimerId, FInterval))
+  const uint32_t interval = Interval();
+  if (interval == 0 || !Enabled() || !CurrentHandler()) return;
+  if (!StartSystemTimer(FWindow.Handle(), kSystemTimerId, interval))
     throw EOutOfResources("Not enough timers available");
 }
 
 void TzymTimerEx::ReleaseHandle() { FWindow.Destroy(); }
 
+// Nothing of this object is touched once the handler has returned: the
+// handler may have freed the timer.
 void TzymTimerEx::Timer() {
-  if (FOnTimer) FOnTimer(this);
+  if (const HandlerRef handler = CurrentHandler()) (*handler)(this);
 }
 
 void TzymTimerEx::TimerGuarded() {
@@ -109,7 +128,7 @@ void TzymTimerEx::TimerGuarded() {
 intptr_t TzymTimerEx::HandleMessage(uint32_t message, uintptr_t wParam) {
   switch (message) {
     case kTimerMessage:
-      if (wParam == kSystemTimerId) TimerGuarded();
+      if (wParam == kSystemTimerId && Enabled()) TimerGuarded();
       break;
     case kSetEnabledMessage:
       SetEnabled(wParam == 1);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/zymExceptions.h"
@@ -17,6 +19,10 @@ namespace zym {
 // Ticks come to a hidden window of the creating thread, so that thread must
 // pump messages (its message loop, or ProcessMessages while it waits). The
 // timer runs only while Enabled, Interval is not 0 and OnTimer is set.
+//
+// A tick runs on its own reference to the handler, so replacing or clearing
+// OnTimer, FreeTimer or deleting the timer, from inside the tick or from any
+// other thread, never destroys a handler that is still running.
 class TzymTimerEx : public TComponent {
  public:
   static constexpr uint32_t kSetEnabledMessage = 0x0810;    // wParam 1 = enable, else disable
@@ -35,11 +41,11 @@ class TzymTimerEx : public TComponent {
   // value is handed to the owner thread and takes effect when that thread
   // pumps its messages; reading Enabled until then still gives the old value.
   void SetEnabled(bool value);
-  uint32_t Interval() const { return FInterval; }
+  uint32_t Interval() const { return FInterval.load(std::memory_order_relaxed); }
   void SetInterval(uint32_t value);  // owner thread; 0 stops the ticks
   uint32_t OwnerThread() const { return FOwnerThread; }
-  const TNotifyEvent& OnTimer() const { return FOnTimer; }
-  void SetOnTimer(const TNotifyEvent& handler);  // owner thread
+  TNotifyEvent OnTimer() const;
+  void SetOnTimer(const TNotifyEvent& handler);  // any thread
 
   bool InOwnerThread() const;
   // The hidden window that receives the ticks; 0 once released.
@@ -57,10 +63,15 @@ class TzymTimerEx : public TComponent {
   intptr_t HandleMessage(uint32_t message, uintptr_t wParam);
   void TimerGuarded();
 
+  using HandlerRef = std::shared_ptr<const TNotifyEvent>;
+  HandlerRef CurrentHandler() const;
+  void SetHandler(HandlerRef handler);
+
   std::atomic<bool> FEnabled{true};
-  uint32_t FInterval = 1000;
+  std::atomic<uint32_t> FInterval{1000};
   const uint32_t FOwnerThread;
-  TNotifyEvent FOnTimer;
+  mutable std::mutex FHandlerLock;
+  HandlerRef FOnTimer;   // guarded by FHandlerLock; null when not set
   HiddenWindow FWindow;  // last: its handler uses the fields above
 };
 

@@ -50,8 +50,8 @@ struct GetterEntry {
 };
 
 const GetterEntry kGetters[] = {
-    {"LogTitle", [](TzymPlugin& m) { return Variant::FromAnsi(m.LogTitle); }},
-    {"Description", [](TzymPlugin& m) { return Variant::FromAnsi(m.Description); }},
+    {"LogTitle", [](TzymPlugin& m) { return Variant::FromAnsi(m.LogTitle.Get()); }},
+    {"Description", [](TzymPlugin& m) { return Variant::FromAnsi(m.Description.Get()); }},
     {"EventsSupported", [](TzymPlugin& m) { return Variant::FromAnsi(m.EventsSupported); }},
     {"CustomCommands", [](TzymPlugin& m) { return Variant::FromAnsi(m.CustomCommands.Text()); }},
     {"TranslatorComponentProperties",
@@ -73,7 +73,7 @@ const GetterEntry kGetters[] = {
     {"ModuleLoadForConfig", [](TzymPlugin& m) { return Variant::FromUInt32(m.ModuleLoadForConfig); }},
     {"ModuleConfigId", [](TzymPlugin& m) { return Variant::FromAnsi(ConfigIdFromPrefix(m.INISectionPrefix)); }},
     {"ApplicationFullName", [](TzymPlugin& m) { return Variant::FromAnsi(m.ApplicationFullName); }},
-    {"INIFile", [](TzymPlugin& m) { return Variant::FromAnsi(m.INIFile); }},
+    {"INIFile", [](TzymPlugin& m) { return Variant::FromAnsi(m.INIFile.Get()); }},
     {"ModuleRegistryRoot1", [](TzymPlugin& m) { return Variant::FromUInt8(m.ModuleRegistryRoot1); }},
     {"ModuleRegistryRoot2", [](TzymPlugin& m) { return Variant::FromUInt8(m.ModuleRegistryRoot2); }},
     {"ModuleRegistryPath", [](TzymPlugin& m) { return Variant::FromAnsi(m.ModuleRegistryPath); }},
@@ -240,7 +240,7 @@ std::string TzymPlugin::ModuleFolderName() {
   std::string name = index >= 0 ? MakeFileName(lines->Strings(index), '-') : std::string();
   configs.UnlockRead();
   if (!name.empty()) return name;
-  name = MakeFileName(FirstLine(Description), '-');
+  name = MakeFileName(FirstLine(Description.Get()), '-');
   if (!name.empty()) return name;
   const size_t dot = ModuleName.find_last_of('.');
   return AnsiLowerCase(ModuleName.substr(0, dot));

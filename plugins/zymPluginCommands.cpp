@@ -145,9 +145,9 @@ int32_t TzymPlugin::CommandSetState(TPluginCallRec* rec) {
 }
 
 int32_t TzymPlugin::CommandSettingsNow(TPluginCallRec* rec, bool load) {
-  const std::string saved = INIFile;
+  const std::string saved = INIFile.Get();
   struct Restore {
-    std::string& field;
+    TLockedText& field;
     const std::string& value;
     ~Restore() { field = value; }
   } restore{INIFile, saved};

@@ -1,7 +1,9 @@
 #pragma once
 // Custom commands a module offers the host, kept and reported by the core;
 // running one reaches the module as a command the core does not handle.
-#include <memory>
+// The list is read by GetModuleInfo while commands may add to it, so every
+// access takes its lock and items are handed out as copies.
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +18,10 @@ struct TzymPluginCustomCmd {
 
 class TzymPluginCustomCmdList {
  public:
-  TzymPluginCustomCmd& Add(TzymPluginCustomCmd cmd);
-  int Count() const { return static_cast<int>(items_.size()); }
-  const TzymPluginCustomCmd& Items(int index) const { return *items_.at(index); }
-  void Clear() { items_.clear(); }
+  void Add(TzymPluginCustomCmd cmd);
+  int Count() const;
+  TzymPluginCustomCmd Items(int index) const;
+  void Clear();
 
   // "Text1|Text2|Text3|Flag1|Flag2" per command, flags as 1 or 0, every line
   // ending in CR LF.
@@ -29,7 +31,8 @@ class TzymPluginCustomCmdList {
   void AppendFromText(std::string_view text);
 
  private:
-  std::vector<std::unique_ptr<TzymPluginCustomCmd>> items_;
+  mutable std::mutex lock_;
+  std::vector<TzymPluginCustomCmd> items_;
 };
 
 }  // namespace zym

@@ -88,17 +88,19 @@ int32_t TzymPlugin::ProcessDataCall(TPluginCallRec* rec) {
     }
     const bool required = callTypes & ZYM_CT_DATA_REQUIRED;
     if (required && data.Ptr == 0) {
-      if (!MsgNoData.empty()) AddLog(lkWarning, MsgNoData);
+      const std::string noData = MsgNoData.Get();
+      if (!noData.empty()) AddLog(lkWarning, noData);
     } else if (OnProcessData) {
       const bool report = callTypes & (ZYM_CT_DATA_REQUIRED | ZYM_CT_REPORT_COMPLETE);
       try {
         OnProcessData(*this, rec, result);
         if (result > 0 && data.Ptr == 0) result = 0;
-        const std::string& note = result < 0 ? MsgWriteCompleteError : MsgWriteComplete;
+        const std::string note = (result < 0 ? MsgWriteCompleteError : MsgWriteComplete).Get();
         if (report && !note.empty()) AddLog(result < 0 ? lkWarning : lkInfo, note);
       } catch (...) {
         result = -3;
-        if (!MsgWriteCompleteError.empty()) AddLog(lkWarning, CurrentErrorMessage() + ": " + MsgWriteCompleteError);
+        const std::string note = MsgWriteCompleteError.Get();
+        if (!note.empty()) AddLog(lkWarning, CurrentErrorMessage() + ": " + note);
       }
     } else if (callTypes & ZYM_CT_COPY_DATA) {
       rec->Result = dataAsPassed;

@@ -15,7 +15,8 @@
 using namespace zym;
 
 namespace {
-// The longest a ProcessData call waits for a call still inside an unloading module.
+// The longest a ProcessData call waits for a call still inside an unloading
+// module, and a free for the calls inside the instance.
 constexpr uint64_t kUnloadWaitMs = 30000;
 
 bool WellFormed(const TPluginCallRec* rec) {
@@ -33,18 +34,26 @@ void PumpMessages() {
   }
 }
 
-// Waits while a call is still inside a module that is being unloaded.
-bool WaitWhileUnloading(TzymPlugin& instance) {
+// Waits on the shared tick, letting this thread's messages through, until
+// Done or timeoutMs have passed; false on the time-out.
+template <class Done>
+bool WaitOnTick(Done done, uint64_t timeoutMs) {
+  if (done()) return true;
   const uint64_t start = zymGetTick64();
-  while (instance.ProcessingBusy && instance.TerminateNow) {
-    if (zymGetTick64() - start >= kUnloadWaitMs) return false;
+  while (!done()) {
+    if (zymGetTick64() - start >= timeoutMs) return false;
     try {
       PumpMessages();
     } catch (...) {
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// Waits while another data call is still inside a module that is being unloaded.
+bool WaitWhileUnloading(TzymPlugin& instance) {
+  return WaitOnTick([&] { return instance.DataCallsInside == 0 || !instance.TerminateNow; }, kUnloadWaitMs);
 }
 
 TzymPlugin* NewInstance(TPluginCallRec* rec) {
@@ -86,10 +95,10 @@ ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL FreePluginInstance(TPluginCallRec* rec) 
     }
     TzymPlugin* instance = UnregisterPluginInstance(rec->PluginHandle);
     if (!instance) return -1;
-    try {
-      delete instance;
-    } catch (...) {
-    }
+    // No call can enter any more; those inside are given time to leave. When
+    // they do not leave in time, the last of them deletes the instance.
+    WaitOnTick([&] { return CallsInside(*instance) == 0; }, kUnloadWaitMs);
+    ReleasePluginInstance(instance);
     return 0;
   } catch (...) {
     return -1;
@@ -100,14 +109,14 @@ ZYMPLUGIN_EXPORT uint8_t ZYMPLUGIN_CALL GetModuleInfo(TPluginCallRec* rec, void*
   int32_t size = 0;
   bool done = false;
   try {
-    TzymPlugin* instance = rec ? FindPluginInstance(rec->PluginHandle) : nullptr;
+    const TInstanceHold instance(rec ? rec->PluginHandle : 0);
     if (instance) {
       TModuleInfoContent content;
       content.ModuleType = instance->ModuleType;
       content.Capabilities = instance->Capabilities;
       content.ModuleVersion = instance->ModuleVersion;
       content.InfoFlag = instance->InfoFlag;
-      content.Description = AnsiToUtf8(instance->Description);
+      content.Description = AnsiToUtf8(instance->Description.Get());
       content.Commands = AnsiToUtf8(instance->CustomCommands.Text());
       done = WriteModuleInfo(info, content, size);
     }
@@ -124,7 +133,7 @@ ZYMPLUGIN_EXPORT void ZYMPLUGIN_CALL GetOptionsDialog(TPluginCallRec* rec) {
   rec->Result.Size = 0;
   rec->Result.Ptr = ZYM_GETOPT_NO_INSTANCE;
   try {
-    if (TzymPlugin* instance = FindPluginInstance(rec->PluginHandle)) instance->GetOptionsDialogCall(rec);
+    if (const TInstanceHold instance(rec->PluginHandle); instance) instance->GetOptionsDialogCall(rec);
   } catch (...) {
   }
 }
@@ -135,18 +144,17 @@ ZYMPLUGIN_EXPORT void ZYMPLUGIN_CALL ShowOptionsDialog(TPluginCallRec* rec) {
   rec->Result.Size = 4;
   rec->Result.Ptr = ZYM_SHOWOPT_NO_INSTANCE;
   try {
-    if (TzymPlugin* instance = FindPluginInstance(rec->PluginHandle)) instance->ShowOptionsDialogCall(rec);
+    if (const TInstanceHold instance(rec->PluginHandle); instance) instance->ShowOptionsDialogCall(rec);
   } catch (...) {
   }
 }
 
 ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL ExecutePluginCommand(TPluginCallRec* rec) {
   if (!WellFormed(rec)) return -1;
-  TzymPlugin* instance = nullptr;
+  const TInstanceHold instance(rec->PluginHandle);
+  if (!instance) return -1;
   std::string command;
   try {
-    instance = FindPluginInstance(rec->PluginHandle);
-    if (!instance) return -1;
     TPluginCall call(rec);
     instance->ReadTemporaryLoad(rec);
     try {
@@ -165,11 +173,11 @@ ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL ExecutePluginCommand(TPluginCallRec* rec
 
 ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL ProcessData(TPluginCallRec* rec) {
   if (!WellFormed(rec)) return -1;
-  TzymPlugin* instance = FindPluginInstance(rec->PluginHandle);
+  const TInstanceHold instance(rec->PluginHandle);
   if (!instance) return -1;
-  if (!WaitWhileUnloading(*instance)) return -1;
+  if (!WaitWhileUnloading(*instance.get())) return -1;
   if (instance->TerminateNow || !PluginRegistryExists()) return -1;
-  instance->ProcessingBusy = true;
+  ++instance->DataCallsInside;
   int32_t result;
   try {
     result = instance->ProcessDataCall(rec);
@@ -177,7 +185,7 @@ ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL ProcessData(TPluginCallRec* rec) {
     instance->LogException("PROCESS", CurrentErrorMessage());
     result = -3;
   }
-  instance->ProcessingBusy = false;
+  --instance->DataCallsInside;
   return result;
 }
 
@@ -186,7 +194,7 @@ ZYMPLUGIN_EXPORT int32_t ZYMPLUGIN_CALL GetLogEx(TPluginCallRec* rec) {
   rec->Result.Ptr = 0;
   rec->Result.Kind = dkStatus;
   try {
-    TzymPlugin* instance = FindPluginInstance(rec->PluginHandle);
+    const TInstanceHold instance(rec->PluginHandle);
     if (!instance) return 0;
     int32_t total = 0;
     const int32_t copied =

@@ -55,14 +55,25 @@ TzymPlugin* FindLocked(TObjectList<TzymPlugin>& list, uintptr_t handle) {
 
 bool PluginRegistryExists() { return gInstances.load() != nullptr; }
 
-TzymPlugin* FindPluginInstance(uintptr_t handle) {
+TzymPlugin* HoldPluginInstance(uintptr_t handle) {
   TPluginList* instances = gInstances;
   if (!instances || handle == 0) return nullptr;
   TObjectList<TzymPlugin>* list = instances->LockRead();
-  TzymPlugin* found = FindLocked(*list, handle);
+  TzymPlugin* const found = FindLocked(*list, handle);
+  if (found) ++found->ExportHolds;  // under the lock: a free cannot take it out meanwhile
   instances->UnlockRead();
   return found;
 }
+
+void ReleasePluginInstance(TzymPlugin* instance) {
+  if (instance->ExportHolds.fetch_sub(1) != 1) return;
+  try {
+    delete instance;
+  } catch (...) {
+  }
+}
+
+int32_t CallsInside(const TzymPlugin& instance) { return instance.ExportHolds.load() - 1; }
 
 bool RegisterPluginInstance(TzymPlugin* instance) {
   TPluginList* instances = gInstances;

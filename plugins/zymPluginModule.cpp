@@ -41,15 +41,15 @@ const TClassInfo& TzymPlugin::StaticClassInfo() {
     // The module's messages are published so that the translator finds them.
     struct Msg {
       const char* name;
-      std::string TzymPlugin::*field;
+      TLockedText TzymPlugin::*field;
     };
     for (const Msg& m : {Msg{"MsgNoData", &TzymPlugin::MsgNoData},
                          Msg{"MsgWriteComplete", &TzymPlugin::MsgWriteComplete},
                          Msg{"MsgWriteCompleteError", &TzymPlugin::MsgWriteCompleteError}}) {
       auto field = m.field;
       c.AddProperty(m.name, tkLString)
-          .Access([field](const TObject& o) { return Variant::FromAnsi(static_cast<const TzymPlugin&>(o).*field); },
-                  [field](TObject& o, const Variant& v) { static_cast<TzymPlugin&>(o).*field = v.ToAnsi(); });
+          .Access([field](const TObject& o) { return Variant::FromAnsi((static_cast<const TzymPlugin&>(o).*field).Get()); },
+                  [field](TObject& o, const Variant& v) { (static_cast<TzymPlugin&>(o).*field).Set(v.ToAnsi()); });
     }
     return c;
   }();
@@ -82,7 +82,10 @@ TzymPlugin::TzymPlugin(TPluginCallRec* rec, void* moduleHandle)
     }
 }
 
+// Owned parts (communicators, timers) go first, while the log and the
+// module lock they may use in their destructors are still whole.
 TzymPlugin::~TzymPlugin() {
+  DestroyComponents();
   destroying_ = true;
   RemoveDataModule(this);
   ParserItemsText.clear();
@@ -162,9 +165,9 @@ void TzymPlugin::DoUnload(TPluginCallRec* rec) {
   }
   if (count > 0) return;
   TerminateNow = true;
-  for (bool& enabled : ModuleEnabled) enabled = false;
+  for (auto& enabled : ModuleEnabled) enabled = false;
   const std::string iniFile = ReadTextParam(rec, ZYM_PARAM_INI_FILE);
-  if (iniFile != INIFile) {
+  if (iniFile != INIFile.Get()) {
     INIFile = iniFile;
     if (OnSaveSettingsNow) try {
         OnSaveSettingsNow(*this);
@@ -206,7 +209,7 @@ bool TzymPlugin::IsTypeEnabled(int type) const { return type >= 0 && type < 8 &&
 void TzymPlugin::AddLog(TLogKind kind, const std::string& text, bool mark) {
   if (destroying_) return;
   try {
-    LogLines.Add(BuildLogLine(kind, LogTitle, text, mark));
+    LogLines.Add(BuildLogLine(kind, LogTitle.Get(), text, mark));
     NotifyLogWaiting();
   } catch (...) {
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/zymLockedValue.h"
 #include "platform/RWLock.h"
 #include "config/zymPluginSettings.h"
 #include "platform/Variant.h"
@@ -134,8 +135,10 @@ class TzymPlugin : public TDataModule {
   std::atomic<int32_t> ModuleLoadCount{0};
   uint32_t ModuleIndex = 0;
   std::string ParserItemsText;
-  std::string Description;
-  std::string LogTitle;
+  // Texts that exports without the command lock and every logging thread
+  // read while commands write them.
+  TLockedText Description;
+  TLockedText LogTitle;
   uint8_t ModuleType = 0;
   uint8_t Capabilities = 0;  // bit 2: read CONFIG-ID on LOAD
   uint8_t InfoFlag = 1;
@@ -150,9 +153,9 @@ class TzymPlugin : public TDataModule {
   std::atomic<bool> TerminateNow{false};
   std::vector<std::unique_ptr<TConfigDataSource>> ConfigDataSources;
   std::string DataSourceLoadFor;
-  std::string MsgNoData;
-  std::string MsgWriteComplete;
-  std::string MsgWriteCompleteError;
+  TLockedText MsgNoData;
+  TLockedText MsgWriteComplete;
+  TLockedText MsgWriteCompleteError;
   float ModuleVersion = 4.0f;
   // One settings-store pass over this module's settings place (registry
   // roots and path, INI file and section prefix), with SettingsBusy set
@@ -163,22 +166,26 @@ class TzymPlugin : public TDataModule {
   bool LoadSettings(TStringList* items, TWregRoot root, const std::string& iniFile = {});
   bool SaveSettings(TStringList* items, TWregRoot root, const std::string& iniFile = {});
 
-  std::string INIFile;
+  TLockedText INIFile;  // also written by ShowOptionsDialog
   uint8_t ModuleRegistryRoot1 = 2;  // HKEY_LOCAL_MACHINE
   uint8_t ModuleRegistryRoot2 = 1;  // HKEY_CURRENT_USER
   std::string ModuleRegistryPath;
   std::string INISectionPrefix;
-  bool ModuleEnabled[8] = {};
+  std::atomic<bool> ModuleEnabled[8] = {};  // read by the data path
   std::string EventsSupported;
   std::atomic<bool> IsTemporaryLoad{false};  // also set outside the command lock
   std::atomic<bool> SettingsBusy{false};
-  uintptr_t OwnerForm = 0;
+  std::atomic<uintptr_t> OwnerForm{0};  // also written by ShowOptionsDialog
   std::atomic<uintptr_t> MsgProcHandle{0};  // read by every thread that logs
   void* ParentApp = nullptr;
   bool SubscribedForData = false;
-  std::atomic<bool> ProcessingBusy{false};
+  // One for the registry (or the free that took the instance out of it) and
+  // one per export call inside; see plugins/zymPluginInstances.h.
+  std::atomic<int32_t> ExportHolds{1};
+  std::atomic<int32_t> DataCallsInside{0};  // ProcessData calls at work
   bool Translated = false;
-  bool OptionsActive = false;
+  std::atomic<bool> OptionsActive{false};
+  std::mutex OptionsLock;  // one options dialog at a time: it owns the Options fields
   uint8_t OptionsCallTypes = 0;
   IzymParamsListA* OptionsInput = nullptr;
   uint32_t OwnerThreadId = 0;

@@ -76,6 +76,7 @@ void TzymPlugin::GetOptionsDialogCall(TPluginCallRec* rec) {
 
 void TzymPlugin::ShowOptionsDialogCall(TPluginCallRec* rec) {
   if (!OnShowOptionsDialog) return SetStatus(rec->Result, ZYM_SHOWOPT_NO_HANDLER);
+  const std::lock_guard<std::mutex> dialog(OptionsLock);
   TPluginCall call(rec);
   SetStatus(rec->Result, ZYM_SHOWOPT_UNFINISHED);
   if (CallParams(rec)) {

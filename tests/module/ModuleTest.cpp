@@ -40,7 +40,7 @@ class Module : public ModuleFixture {
       source->Id = std::stoi(line);
       module->ConfigDataSources.push_back(std::move(source));
     }
-    for (bool& flag : module->ModuleEnabled) flag = enabled;
+    for (auto& flag : module->ModuleEnabled) flag = enabled;
     module->zymPluginChangeState(*module, 0xFF);
   }
   std::vector<int32_t> Ids() {

@@ -808,26 +808,138 @@ TEST_F(PluginData, UnloadWaitsForACallInsideTheModuleAtMostThirtySeconds) {
   EXPECT_EQ(heldResult, 1);
 }
 
+// The tick, counting its reads so that a test sees a wait begin.
+std::atomic<int> gTickReads{0};
+uint64_t CountingTick() {
+  ++gTickReads;
+  return gFakeTick;
+}
+
+// Holds a "HOLD" delivery inside instance A, told apart through another
+// instance, since A may be gone from the registry meanwhile.
+struct HeldCall {
+  HeldCall(Library& lib, Instance& a, Instance& other) : other(other) {
+    other.Command("HOLD");
+    thread = std::thread([&] {
+      DataCall d(a, 0x0A);  // with a completion line: the module is used after the hold
+      d.Buffer("HOLD");
+      result = lib.ProcessData(&d.call.rec);
+    });
+    while (other.Command("HOLDING") != 1) std::this_thread::yield();
+  }
+  int32_t Release() {
+    other.Command("RELEASE");
+    thread.join();
+    return result;
+  }
+  Instance& other;
+  std::atomic<int32_t> result{0};
+  std::thread thread;
+};
+
+TEST_F(PluginData, FreeWaitsForTheCallsInsideTheInstance) {
+  Instance other(lib, 2);
+  HeldCall held(lib, a, other);
+  gTickReads = 0;
+  zymSetTickSource(&CountingTick);
+  std::atomic<bool> freed{false};
+  std::thread freeing([&] {
+    Call f;
+    f.rec.PluginHandle = a.Handle();
+    EXPECT_EQ(lib.Free(&f.rec), 0);
+    freed = true;
+  });
+  while (!freed && gTickReads == 0) std::this_thread::yield();
+  EXPECT_FALSE(freed);  // waiting, with the call still inside
+  EXPECT_EQ(a.Command(ZYM_CMD_LOAD), -1);  // while no new call gets in
+  EXPECT_EQ(held.Release(), 1);
+  freeing.join();
+  zymSetTickSource(nullptr);
+  EXPECT_TRUE(freed);
+}
+
+TEST_F(PluginData, AFreeThatGivesUpLeavesTheInstanceToTheLastCallInside) {
+  Instance other(lib, 2);
+  HeldCall held(lib, a, other);
+  zymSetTickSource(&FakeTick);
+  std::atomic<bool> freed{false};
+  std::thread freeing([&] {
+    Call f;
+    f.rec.PluginHandle = a.Handle();
+    EXPECT_EQ(lib.Free(&f.rec), 0);
+    freed = true;
+  });
+  const uint64_t start = gFakeTick;
+  while (!freed) {
+    gFakeTick += 100;
+    std::this_thread::yield();
+  }
+  freeing.join();
+  zymSetTickSource(nullptr);
+  EXPECT_GE(gFakeTick - start, 30000u);
+  EXPECT_EQ(a.Command(ZYM_CMD_LOAD), -1);
+  EXPECT_EQ(held.Release(), 1);  // finished on a whole instance, which it then deleted
+}
+
+// Every export at once from several host threads; commands write the texts
+// and flags that exports without the command lock read.
 TEST_F(PluginData, SeveralHostThreadsAtOnce) {
-  constexpr int kThreads = 4, kRounds = 150;
+  constexpr int kThreads = 4, kRounds = 120, kKinds = 8;
+  auto setParam = [&](const char* key, const char* value) {
+    return a.Command(ZYM_CMD_SET_MODULE_PARAMETER,
+                     Params({{ZYM_PARAM_PARAM, Value::Text(key)}, {ZYM_PARAM_VALUE, Value::Text(value)}}));
+  };
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < kRounds; ++i) {
-        switch ((t + i) % 3) {
+        switch ((t + i) % kKinds) {
           case 0: {
-            DataCall d(a, 0x0A);
-            d.Buffer("m;n");
-            if (lib.ProcessData(&d.call.rec) != 2 || d.result.Count() != 4) ++wrong;
+            DataCall d(a, 0x0A);  // logs a completion line under the log title
+            d.Buffer(i % 2 ? "m;n" : "TYPES");
+            const int32_t rc = lib.ProcessData(&d.call.rec);
+            if (i % 2 ? rc != 2 || d.result.Count() != 4 : rc < 1) ++wrong;
             break;
           }
           case 1:
             a.Log();
             break;
-          default:
-            if (a.Command(ZYM_CMD_SET_STATE, Params({{ZYM_PARAM_RESULT, Value::Int(1)}}), nullptr, 1) != 0)
+          case 2:
+            if (a.Command(ZYM_CMD_SET_STATE, Params({{ZYM_PARAM_RESULT, Value::Int(i % 2)}}), nullptr, 1) != 0)
               ++wrong;
+            break;
+          case 3:
+            setParam("Description", i % 2 ? "Test module\r\nsecond line" : "Test module, other text");
+            setParam("LogTitle", i % 2 ? "TEST" : "TEST TITLE LONGER THAN A SHORT TEXT");
+            break;
+          case 4:
+            setParam("CustomCommands", "Go|Go on|G|1|0");
+            break;
+          case 5: {
+            Call call;
+            a.Prepare(call);
+            std::vector<uint8_t> buffer(4096);
+            auto* info = reinterpret_cast<TPluginModuleInfo*>(buffer.data());
+            info->StructSize = static_cast<uint32_t>(buffer.size());
+            int32_t needed = 0;
+            if (lib.GetModuleInfo(&call.rec, info, &needed) != 1 ||
+                std::string(info->Description, +info->DescriptionLength).rfind("Test module", 0) != 0)
+              ++wrong;
+            break;
+          }
+          case 6:
+            a.Command(ZYM_CMD_SAVE_SETTINGS_NOW,
+                      Params({{ZYM_PARAM_INI_FILE, Value::Text(i % 2 ? "/tmp/zym-a.ini" : "/tmp/zym-b.ini")}}));
+            break;
+          default: {
+            Call call;
+            a.Prepare(call);
+            call.params.Set(ZYM_PARAM_INI_FILE, Value::Text(i % 2 ? "/tmp/zym-c.ini" : "/tmp/zym-d.ini"));
+            call.params.Set("ACCEPT", Value::Int(0));
+            lib.ShowOptionsDialog(&call.rec);
+            if (+call.rec.Result.Ptr != ZYM_SHOWOPT_REFUSED) ++wrong;
+          }
         }
       }
     });

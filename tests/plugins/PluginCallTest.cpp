@@ -130,3 +130,36 @@ TEST(ModuleSettings, SaveAndLoadGoThroughTheModulesIniFile) {
 
 }  // namespace
 }  // namespace zym
+
+namespace zym {
+namespace {
+
+// A part of a module (as a communicator is) that names itself after the
+// module's log title, locks the module and logs while it is destroyed.
+class TClosingPart : public TComponent {
+ public:
+  TClosingPart(TzymPlugin& module, std::string& seenTitle)
+      : TComponent(&module), module_(module), seenTitle_(seenTitle) {}
+  ~TClosingPart() override {
+    WriteGuard hold(module_.ModuleLock);
+    seenTitle_ = module_.LogTitle.Get();
+    module_.AddLog(lkInfo, "closed");
+  }
+
+ private:
+  TzymPlugin& module_;
+  std::string& seenTitle_;
+};
+
+TEST(ModuleLifetime, OwnedPartsAreDestroyedWhileTheModuleIsWhole) {
+  const std::string title = "A module title too long to be kept inside the text object";
+  std::string seen;
+  auto* module = new TzymPlugin(nullptr, nullptr);
+  module->LogTitle = title;
+  new TClosingPart(*module, seen);
+  delete module;
+  EXPECT_EQ(seen, title);
+}
+
+}  // namespace
+}  // namespace zym

@@ -39,8 +39,8 @@ class TTestPlugin : public TzymPlugin {
     ModuleType = 0x03;
     OnLoad = [](TzymPlugin& m, TPluginCallRec*, int32_t&) { m.AddLog(lkInfo, "loaded"); };
     OnUnload = [](TzymPlugin& m, TPluginCallRec*, int32_t&) { m.AddLog(lkInfo, "unloaded"); };
-    OnSaveSettingsNow = [](TzymPlugin& m) { m.AddLog(lkInfo, "save [" + m.INIFile + "]"); };
-    OnLoadSettingsNow = [](TzymPlugin& m) { m.AddLog(lkInfo, "reload [" + m.INIFile + "]"); };
+    OnSaveSettingsNow = [](TzymPlugin& m) { m.AddLog(lkInfo, "save [" + m.INIFile.Get() + "]"); };
+    OnLoadSettingsNow = [](TzymPlugin& m) { m.AddLog(lkInfo, "reload [" + m.INIFile.Get() + "]"); };
     OnChangeState = [](TzymPlugin& m, uint8_t types) {
       if (types == 0x40) throw 0x40;  // a thrown value that is no std::exception
       m.AddLog(lkInfo, "state " + std::to_string(types));
@@ -82,7 +82,8 @@ class TTestPlugin : public TzymPlugin {
   }
 
   // "a;b;c" gives three packets, each with one value V and the segment as
-  // its raw text; "THROW" raises, "THROWINT" throws an int, "NEG" answers -5.
+  // its raw text; "THROW" raises, "THROWINT" throws an int, "NEG" answers -5,
+  // "TYPES" 1 + the enabled types.
   static void Data(TzymPlugin& m, TPluginCallRec* rec, int32_t& result) {
     const std::string text = DataText(rec->Data);
     if (text == "THROW") throw std::runtime_error("bad data");
@@ -96,6 +97,10 @@ class TTestPlugin : public TzymPlugin {
     }
     if (text == "NEG") {
       result = -5;
+      return;
+    }
+    if (text == "TYPES") {  // read, as a protocol module's data path reads them
+      result = 1 + m.EnabledTypes();
       return;
     }
     if (text == "FIVE") {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <future>
+#include <latch>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -186,6 +187,100 @@ TEST_F(TimerExTest, FreeTimerStopsDestroysAndClears) {
   EXPECT_EQ(0, zymIsWindow(window));
   FreeTimer(timer);  // empty: nothing happens
   EXPECT_EQ(0, TicksAfter(5000));
+}
+
+// ---- Handler lifetime --------------------------------------------------------
+
+// A handler that reads what it captured after the action it takes: the read
+// fails (under the address sanitizer) when the action destroyed the handler.
+TNotifyEvent CapturingHandler(std::function<void()> action, std::string& seen) {
+  const std::string captured(64, 'h');  // on the heap, not inside the handler
+  return TNotifyEvent([action, captured, &seen](TObject*) {
+    action();
+    seen = captured;
+  });
+}
+
+TEST_F(TimerExTest, ATickOutlivesWhatItsHandlerDoesToTheTimer) {
+  struct Case {
+    const char* name;
+    void (*act)(TzymTimerEx*& timer, TickCounter& next);
+    bool timerLives;
+    int nextTicks;  // of the handler put in place by the action
+  };
+  const Case cases[] = {
+      {"FreeTimer", [](TzymTimerEx*& t, TickCounter&) { FreeTimer(t); }, false, 0},
+      {"delete", [](TzymTimerEx*& t, TickCounter&) { delete std::exchange(t, nullptr); }, false, 0},
+      {"replace", [](TzymTimerEx*& t, TickCounter& next) { t->SetOnTimer(next.Handler()); }, true, 1},
+      {"clear", [](TzymTimerEx*& t, TickCounter&) { t->SetOnTimer(TNotifyEvent()); }, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TickCounter next;
+    std::string seen;
+    timer = new TzymTimerEx(nullptr);
+    timer->SetInterval(10);
+    const WindowHandle window = timer->Handle();
+    timer->SetOnTimer(CapturingHandler([&] { c.act(timer, next); }, seen));
+    tick.Advance(10);
+    ProcessMessages();
+    EXPECT_EQ(std::string(64, 'h'), seen);
+    EXPECT_EQ(c.timerLives, timer != nullptr);
+    EXPECT_EQ(c.timerLives, zymIsWindow(window) != 0);
+    tick.Advance(10);
+    ProcessMessages();
+    EXPECT_EQ(c.nextTicks, next.ticks.load());
+    delete std::exchange(timer, nullptr);
+  }
+}
+
+TEST_F(TimerExTest, ATickOutlivesWhatAnotherThreadDoesToTheTimer) {
+  struct Case {
+    const char* name;
+    void (*act)(TzymTimerEx*& timer);
+  };
+  const Case cases[] = {
+      {"FreeTimer", [](TzymTimerEx*& t) { FreeTimer(t); }},
+      {"clear", [](TzymTimerEx*& t) { t->SetOnTimer(TNotifyEvent()); }},
+      {"replace", [](TzymTimerEx*& t) { t->SetOnTimer(TNotifyEvent([](TObject*) {})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string seen;
+    std::atomic<bool> inTick{false};
+    std::latch release(1);
+    LoopThread owner([&] {
+      timer = new TzymTimerEx(nullptr);
+      timer->SetInterval(50);
+      timer->SetOnTimer(CapturingHandler(
+          [&] {
+            inTick = true;
+            release.wait();  // held in the tick until the other thread has acted
+          },
+          seen));
+    });
+    while (!inTick) {
+      tick.Advance(50);
+      std::this_thread::yield();
+    }
+    TzymTimerEx* const target = timer;
+    std::atomic<bool> acted{false};
+    std::thread other([&] {
+      c.act(timer);
+      acted = true;
+    });
+    // Each action takes the handler out before it waits for anything.
+    if (std::string(c.name) == "replace") {
+      while (!acted) std::this_thread::yield();
+    } else {
+      while (target->OnTimer()) std::this_thread::yield();
+    }
+    release.count_down();
+    other.join();
+    owner.Stop();
+    EXPECT_EQ(std::string(64, 'h'), seen);
+    delete std::exchange(timer, nullptr);
+  }
 }
 
 TEST_F(TimerExTest, IsAComponentWithPublishedProperties) {
