@@ -86,7 +86,10 @@ std::string WithoutBrokenSectionLines(std::string_view text) {
     size_t end = text.find_first_of(kBreaks, start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(start, end - start);
-    const size_t first = line.find_first_not_of(" \t");
+    // The reader skips a UTF-8 byte order mark at the head of the file.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    const size_t head = start == 0 && line.starts_with(kBom) ? kBom.size() : 0;
+    const size_t first = line.find_first_not_of(" \t", head);
     const bool broken = first != std::string_view::npos && line[first] == '[' &&
                         line.find(']', first) == std::string_view::npos;
     if (!broken) out.append(line);
@@ -118,6 +121,10 @@ void IniFile::Load(std::string_view text) {
   const std::string readable = WithoutBrokenSectionLines(text);
   if (data_->ini.LoadData(readable.data(), readable.size()) < 0)
     throw EFileError(Format("Cannot read INI file \"%s\"", path_.c_str()));
+  // A "[]" line opens the nameless section; holding no keys, it would be
+  // written back as blank lines only and read as nothing.
+  const auto* nameless = data_->ini.GetSection("");
+  if (nameless && nameless->empty()) data_->ini.Delete("", nullptr);
 }
 
 std::string IniFile::Text() const {

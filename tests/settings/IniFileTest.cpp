@@ -50,6 +50,7 @@ TEST(IniFile, BrokenSectionLineIsIgnoredWithoutTheKeyAfterIt) {
       {"[A]\na=1\n[Broken\nTop=1\n[S]\nk=v\n", "A", "Top", "1", {"A", "S"}},
       {"[A]\r\n  [B \r\nTop=2\r\n", "A", "Top", "2", {"A"}},
       {"[\nTop]\n[C]\nTop=3\n", "C", "Top", "3", {"C"}},
+      {"\xEF\xBB\xBF[a\nk]\nk=4\n", "", "k", "4", {""}},  // behind a byte order mark
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
