@@ -170,10 +170,10 @@ TEST(Outstation, LongResponsesTravelInTransportSegments) {
 }
 
 TEST(Outstation, FaultsDamageOnlyTheResponseTheyName) {
-  auto run = [](const std::string& spec, int reads) {
+  auto run = [](const std::string& fault, int reads) {
     std::string error;
     TOutstationConfig config;
-    config.Faults.push_back(*ParseFault(spec, error));
+    config.Faults.push_back(*ParseFault(fault, error));
     TOutstation outstation(TPointDatabase::Defaults(), config);
     std::vector<TWrite> writes;
     for (int i = 0; i < reads; ++i) writes = outstation.Receive(Read(0x1E01, 0, 0, 1), 0);
@@ -232,12 +232,12 @@ TEST(Outstation, RequestsSplitAcrossReadsAndNoiseAreTolerated) {
   EXPECT_EQ(outstation.Stats().BadFrames, badBefore + 1);
 }
 
-TEST(Outstation, BadFaultAndPointSpecificationsSayWhatIsWrong) {
+TEST(Outstation, BadFaultsAndPointLinesSayWhatIsWrong) {
   const char* const faults[] = {"nonsense@1", "delay@1", "silence", "split@0", "delay:x@1"};
-  for (const char* spec : faults) {
+  for (const char* fault : faults) {
     std::string error;
-    EXPECT_FALSE(ParseFault(spec, error)) << spec;
-    EXPECT_NE(error.find(spec), std::string::npos) << error;
+    EXPECT_FALSE(ParseFault(fault, error)) << fault;
+    EXPECT_NE(error.find(fault), std::string::npos) << error;
   }
   const char* const points[] = {"xx 1 2", "ai 1", "ai 5-2 1", "ai 1 2 3"};
   for (const char* text : points) {

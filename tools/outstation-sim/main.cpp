@@ -40,7 +40,7 @@ Usage: outstation-sim [--port N] [--pty] [--address N] [--points FILE] [--change
   --change-every N  before every N-th READ, change a binary input, a counter and an analog
                     input; their events wait for the class 1, 2 and 3 polls until confirmed
   --close-after N   close the connection after answering the N-th READ (then accept again)
-  --fault SPEC      damage the N-th response (from 1) or every one (*): bad-header-crc,
+  --fault FAULT     damage the N-th response (from 1) or every one (*): bad-header-crc,
                     bad-block-crc, split[:MS], merge, garbage[:OCTETS], silence, delay:MS, iin2:BITS
   --verbose         one line per request on stderr
 )";

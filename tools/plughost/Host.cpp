@@ -55,9 +55,9 @@ bool ReadFile(const std::string& path, std::string& text) {
   return !in.bad();
 }
 
-std::string DataSourceLine(uint32_t id, const TPortSpec& spec) {
-  std::string text = spec.Kind == TPortKind::Tcp ? "tcp " : spec.Kind == TPortKind::Serial ? "serial " : "replay ";
-  text += spec.Text;
+std::string DataSourceLine(uint32_t id, const TPortSetup& setup) {
+  std::string text = setup.Kind == TPortKind::Tcp ? "tcp " : setup.Kind == TPortKind::Serial ? "serial " : "replay ";
+  text += setup.Text;
   for (char& c : text)
     if (c == ';' || c == '\r' || c == '\n') c = ',';
   return std::to_string(id) + ";port" + std::to_string(id) + ";" + text;
@@ -187,22 +187,22 @@ int THost::Start() {
 }
 
 bool THost::OpenPorts() {
-  for (const TPortSpec& spec : options_.Ports) {
+  for (const TPortSetup& setup : options_.Ports) {
     auto slot = std::make_unique<TPortSlot>();
-    slot->Spec = spec;
+    slot->Setup = setup;
     std::string error;
-    if (spec.Kind == TPortKind::Replay) {
-      if (!LoadReplay(spec.Device, slot->Replay, error)) {
+    if (setup.Kind == TPortKind::Replay) {
+      if (!LoadReplay(setup.Device, slot->Replay, error)) {
         Own(ZYM_LOG_ERROR, error);
         return false;
       }
     } else {
-      slot->Stream = std::make_unique<TStreamPort>(spec);
+      slot->Stream = std::make_unique<TStreamPort>(setup);
       if (!slot->Stream->Open(error)) {
         Own(ZYM_LOG_ERROR, "port " + std::to_string(ports_.size() + 1) + ": " + error);
         return false;
       }
-      Own(ZYM_LOG_INFO, "port " + std::to_string(ports_.size() + 1) + " open: " + spec.Text);
+      Own(ZYM_LOG_INFO, "port " + std::to_string(ports_.size() + 1) + " open: " + setup.Text);
     }
     ports_.push_back(std::move(slot));
   }
@@ -212,7 +212,7 @@ bool THost::OpenPorts() {
 int32_t THost::SetState() {
   std::string lines;
   for (size_t i = 0; i < ports_.size(); ++i)
-    lines += DataSourceLine(static_cast<uint32_t>(i + 1), ports_[i]->Spec) + "\r\n";
+    lines += DataSourceLine(static_cast<uint32_t>(i + 1), ports_[i]->Setup) + "\r\n";
   return instance_->Command(ZYM_CMD_SET_STATE,
                             {{ZYM_PARAM_DATA_SOURCES_IN_CFG, TValue::Text(lines)}, {ZYM_PARAM_RESULT, TValue::Int(1)}},
                             kCallTypes);
@@ -244,7 +244,7 @@ bool THost::WaitForStop(int milliseconds) {
 void THost::StreamReader(size_t index) {
   TStreamPort& port = *ports_[index]->Stream;
   const auto id = static_cast<uint32_t>(index + 1);
-  const std::string name = "port " + std::to_string(id) + " (" + port.Spec().Text + ")";
+  const std::string name = "port " + std::to_string(id) + " (" + port.Setup().Text + ")";
   std::vector<uint8_t> buffer(4096);
   int backoff = kFirstBackoffMs;
   while (!stopping_) {

@@ -35,7 +35,7 @@ class THost {
 
  private:
   struct TPortSlot {
-    TPortSpec Spec;
+    TPortSetup Setup;
     std::unique_ptr<TStreamPort> Stream;  // Tcp and Serial
     TReplay Replay;                       // Replay
   };

@@ -37,7 +37,7 @@ bool KnownBaud(uint64_t baud) {
 
 }  // namespace
 
-std::optional<TPortSpec> ParseTcpSpec(const std::string& text, std::string& error) {
+std::optional<TPortSetup> ParseTcpSetup(const std::string& text, std::string& error) {
   const size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) {
     error = "--tcp " + text + ": expected HOST:PORT, for example --tcp 192.168.1.20:20000";
@@ -48,28 +48,28 @@ std::optional<TPortSpec> ParseTcpSpec(const std::string& text, std::string& erro
     error = "--tcp " + text + ": the port must be a number from 1 to 65535";
     return std::nullopt;
   }
-  TPortSpec spec;
-  spec.Kind = TPortKind::Tcp;
-  spec.Text = text;
-  spec.Host = text.substr(0, colon);
-  if (spec.Host.size() > 2 && spec.Host.front() == '[' && spec.Host.back() == ']')
-    spec.Host = spec.Host.substr(1, spec.Host.size() - 2);
-  spec.Port = static_cast<uint16_t>(*port);
-  return spec;
+  TPortSetup setup;
+  setup.Kind = TPortKind::Tcp;
+  setup.Text = text;
+  setup.Host = text.substr(0, colon);
+  if (setup.Host.size() > 2 && setup.Host.front() == '[' && setup.Host.back() == ']')
+    setup.Host = setup.Host.substr(1, setup.Host.size() - 2);
+  setup.Port = static_cast<uint16_t>(*port);
+  return setup;
 }
 
-std::optional<TPortSpec> ParseSerialSpec(const std::string& text, std::string& error) {
-  TPortSpec spec;
-  spec.Kind = TPortKind::Serial;
-  spec.Text = text;
+std::optional<TPortSetup> ParseSerialSetup(const std::string& text, std::string& error) {
+  TPortSetup setup;
+  setup.Kind = TPortKind::Serial;
+  setup.Text = text;
   std::string rest = text;
   const size_t first = rest.find(':');
-  spec.Device = rest.substr(0, first);
-  if (spec.Device.empty()) {
+  setup.Device = rest.substr(0, first);
+  if (setup.Device.empty()) {
     error = "--serial " + text + ": expected DEVICE[:BAUD[:8N1]], for example --serial /dev/ttyUSB0:9600:8N1";
     return std::nullopt;
   }
-  if (first == std::string::npos) return spec;
+  if (first == std::string::npos) return setup;
   rest = rest.substr(first + 1);
   const size_t second = rest.find(':');
   const auto baud = ParseUnsigned(rest.substr(0, second), 1, 4000000);
@@ -77,8 +77,8 @@ std::optional<TPortSpec> ParseSerialSpec(const std::string& text, std::string& e
     error = "--serial " + text + ": unsupported baud rate '" + rest.substr(0, second) + "'";
     return std::nullopt;
   }
-  spec.Baud = static_cast<uint32_t>(*baud);
-  if (second == std::string::npos) return spec;
+  setup.Baud = static_cast<uint32_t>(*baud);
+  if (second == std::string::npos) return setup;
   const std::string frame = rest.substr(second + 1);
   if (frame.size() != 3 || frame[0] < '5' || frame[0] > '8' ||
       (frame[1] != 'N' && frame[1] != 'E' && frame[1] != 'O') || (frame[2] != '1' && frame[2] != '2')) {
@@ -86,10 +86,10 @@ std::optional<TPortSpec> ParseSerialSpec(const std::string& text, std::string& e
             "' must be data bits 5-8, parity N, E or O, stop bits 1 or 2 (for example 8N1)";
     return std::nullopt;
   }
-  spec.DataBits = static_cast<uint8_t>(frame[0] - '0');
-  spec.Parity = frame[1];
-  spec.StopBits = static_cast<uint8_t>(frame[2] - '0');
-  return spec;
+  setup.DataBits = static_cast<uint8_t>(frame[0] - '0');
+  setup.Parity = frame[1];
+  setup.StopBits = static_cast<uint8_t>(frame[2] - '0');
+  return setup;
 }
 
 std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -135,23 +135,23 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
     } else if (flag == "--config") {
       options.Config = value;
     } else if (flag == "--tcp") {
-      auto spec = ParseTcpSpec(value, error);
-      if (!spec) return std::nullopt;
-      options.Ports.push_back(*spec);
+      auto setup = ParseTcpSetup(value, error);
+      if (!setup) return std::nullopt;
+      options.Ports.push_back(*setup);
     } else if (flag == "--serial") {
-      auto spec = ParseSerialSpec(value, error);
-      if (!spec) return std::nullopt;
-      options.Ports.push_back(*spec);
+      auto setup = ParseSerialSetup(value, error);
+      if (!setup) return std::nullopt;
+      options.Ports.push_back(*setup);
     } else if (flag == "--replay") {
       if (value.empty()) {
         error = "--replay needs a file name";
         return std::nullopt;
       }
-      TPortSpec spec;
-      spec.Kind = TPortKind::Replay;
-      spec.Text = value;
-      spec.Device = value;
-      options.Ports.push_back(spec);
+      TPortSetup setup;
+      setup.Kind = TPortKind::Replay;
+      setup.Text = value;
+      setup.Device = value;
+      options.Ports.push_back(setup);
     } else if (flag == "--own-address" || flag == "--min-interval") {
       const auto n = ParseUnsigned(value, 0, 65535);
       if (!n) {

@@ -10,7 +10,7 @@ namespace plughost {
 
 enum class TPortKind { Tcp, Serial, Replay };
 
-struct TPortSpec {
+struct TPortSetup {
   TPortKind Kind = TPortKind::Tcp;
   std::string Text;      // as given on the command line, for messages
   std::string Host;      // Tcp
@@ -27,7 +27,7 @@ enum class TLogLevel { Error = 0, Warning = 1, Info = 2 };
 
 struct TOptions {
   std::string Plugin;  // empty: the library built beside plughost
-  std::vector<TPortSpec> Ports;
+  std::vector<TPortSetup> Ports;
   std::string Config;
   std::optional<uint32_t> OwnAddress;
   std::optional<uint32_t> MinInterval;
@@ -44,8 +44,8 @@ struct TOptions {
 std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
 // Parses the text after --serial: DEVICE[:BAUD[:8N1]].
-std::optional<TPortSpec> ParseSerialSpec(const std::string& text, std::string& error);
-std::optional<TPortSpec> ParseTcpSpec(const std::string& text, std::string& error);
+std::optional<TPortSetup> ParseSerialSetup(const std::string& text, std::string& error);
+std::optional<TPortSetup> ParseTcpSetup(const std::string& text, std::string& error);
 
 const char* HelpText();
 

@@ -58,7 +58,7 @@ tcflag_t DataBitsFlag(uint8_t bits) {
 
 bool TStreamPort::Open(std::string& error) {
   Close();
-  return spec_.Kind == TPortKind::Serial ? OpenSerial(error) : OpenTcp(error);
+  return setup_.Kind == TPortKind::Serial ? OpenSerial(error) : OpenTcp(error);
 }
 
 bool TStreamPort::OpenTcp(std::string& error) {
@@ -66,10 +66,10 @@ bool TStreamPort::OpenTcp(std::string& error) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  const std::string service = std::to_string(spec_.Port);
-  const int rc = getaddrinfo(spec_.Host.c_str(), service.c_str(), &hints, &found);
+  const std::string service = std::to_string(setup_.Port);
+  const int rc = getaddrinfo(setup_.Host.c_str(), service.c_str(), &hints, &found);
   if (rc != 0) {
-    error = "cannot resolve " + spec_.Host + ": " + gai_strerror(rc);
+    error = "cannot resolve " + setup_.Host + ": " + gai_strerror(rc);
     return false;
   }
   int fd = -1;
@@ -87,7 +87,7 @@ bool TStreamPort::OpenTcp(std::string& error) {
   }
   freeaddrinfo(found);
   if (fd < 0) {
-    error = "cannot connect to " + spec_.Text + ": " + why;
+    error = "cannot connect to " + setup_.Text + ": " + why;
     return false;
   }
   // Requests are small and answered one at a time: send each at once.
@@ -99,29 +99,29 @@ bool TStreamPort::OpenTcp(std::string& error) {
 }
 
 bool TStreamPort::OpenSerial(std::string& error) {
-  const int fd = ::open(spec_.Device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(setup_.Device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot open serial device " + spec_.Device + ": " + std::strerror(errno);
+    error = "cannot open serial device " + setup_.Device + ": " + std::strerror(errno);
     return false;
   }
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) {
-    error = "serial device " + spec_.Device + " is not a terminal: " + std::strerror(errno);
+    error = "serial device " + setup_.Device + " is not a terminal: " + std::strerror(errno);
     ::close(fd);
     return false;
   }
   cfmakeraw(&tio);
   tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-  tio.c_cflag |= CLOCAL | CREAD | DataBitsFlag(spec_.DataBits);
-  if (spec_.Parity != 'N') tio.c_cflag |= PARENB;
-  if (spec_.Parity == 'O') tio.c_cflag |= PARODD;
-  if (spec_.StopBits == 2) tio.c_cflag |= CSTOPB;
+  tio.c_cflag |= CLOCAL | CREAD | DataBitsFlag(setup_.DataBits);
+  if (setup_.Parity != 'N') tio.c_cflag |= PARENB;
+  if (setup_.Parity == 'O') tio.c_cflag |= PARODD;
+  if (setup_.StopBits == 2) tio.c_cflag |= CSTOPB;
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
-  cfsetispeed(&tio, BaudConstant(spec_.Baud));
-  cfsetospeed(&tio, BaudConstant(spec_.Baud));
+  cfsetispeed(&tio, BaudConstant(setup_.Baud));
+  cfsetospeed(&tio, BaudConstant(setup_.Baud));
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-    error = "cannot set " + spec_.Text + " on " + spec_.Device + ": " + std::strerror(errno);
+    error = "cannot set " + setup_.Text + " on " + setup_.Device + ": " + std::strerror(errno);
     ::close(fd);
     return false;
   }
@@ -172,7 +172,7 @@ int32_t TStreamPort::Write(const uint8_t* data, size_t size) {
   if (fd_ < 0) return -1;
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = spec_.Kind == TPortKind::Tcp ? ::send(fd_, data + done, size - done, MSG_NOSIGNAL)
+    const ssize_t n = setup_.Kind == TPortKind::Tcp ? ::send(fd_, data + done, size - done, MSG_NOSIGNAL)
                                                    : ::write(fd_, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return -1;

@@ -11,12 +11,12 @@ namespace plughost {
 
 class TStreamPort {
  public:
-  explicit TStreamPort(TPortSpec spec) : spec_(std::move(spec)) {}
+  explicit TStreamPort(TPortSetup setup) : setup_(std::move(setup)) {}
   TStreamPort(const TStreamPort&) = delete;
   TStreamPort& operator=(const TStreamPort&) = delete;
   ~TStreamPort() { Close(); }
 
-  const TPortSpec& Spec() const { return spec_; }
+  const TPortSetup& Setup() const { return setup_; }
 
   // Opens (connects) the port; false with a one-line reason.
   bool Open(std::string& error);
@@ -35,7 +35,7 @@ class TStreamPort {
   bool OpenTcp(std::string& error);
   bool OpenSerial(std::string& error);
 
-  TPortSpec spec_;
+  TPortSetup setup_;
   mutable std::mutex lock_;  // guards fd_ against the writers and Close
   int fd_ = -1;
 };
