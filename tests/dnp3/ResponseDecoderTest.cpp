@@ -88,7 +88,9 @@ struct TDecodeRun {
 
 // Application header of a response: FIR, FIN, sequence 1; RESPONSE; IIN.
 TOctets Fragment(std::initializer_list<uint8_t> objects, uint8_t iin1 = 0x00, uint8_t iin2 = 0x00) {
-  TOctets f = {0xC1, 0x81, iin1, iin2};
+  TOctets f;
+  f.reserve(4 + objects.size());
+  f.insert(f.end(), {0xC1, 0x81, iin1, iin2});
   f.insert(f.end(), objects);
   return f;
 }

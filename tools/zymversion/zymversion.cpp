@@ -1,6 +1,10 @@
 // Prints the file version of a built library: "<file name> <version>".
-// Exit status 0 with a version, 1 when the file has none, 2 on wrong use.
+// Exit status 0 with a version, 1 when the file cannot be read or has none,
+// 2 on wrong use.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "platform/VersionResource.h"
@@ -11,6 +15,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string file = argv[1];
+  if (!std::ifstream(file, std::ios::binary)) {
+    std::fprintf(stderr, "%s: cannot open: %s\n", file.c_str(), std::strerror(errno));
+    return 1;
+  }
   const zym::FileVersion version = zym::ReadFileVersion(file);
   const std::string name = file.substr(file.find_last_of('/') + 1);
   if (!version.valid) {
