@@ -25,11 +25,11 @@ TLinkHeader MakeLinkHeader(uint8_t ctrl, uint16_t dest, uint16_t src, size_t use
   TLinkHeader h{};
   h[0] = kLinkStart0;
   h[1] = kLinkStart1;
-  h[2] = static_cast<uint8_t>(userLength + kLinkLenOverhead);
-  h[3] = ctrl;
-  PutLE16(&h[4], dest);
-  PutLE16(&h[6], src);
-  PutLE16(&h[8], DnpCrc(h.data(), 8));
+  h[kLinkLenAt] = static_cast<uint8_t>(userLength + kLinkLenOverhead);
+  h[kLinkCtrlAt] = ctrl;
+  PutLE16(&h[kLinkDestAt], dest);
+  PutLE16(&h[kLinkSrcAt], src);
+  PutLE16(&h[kLinkHeaderCrcAt], DnpCrc(h.data(), kLinkHeaderCrcAt));
   return h;
 }
 
@@ -52,7 +52,7 @@ size_t LinkFrameLength(uint8_t len) {
 }
 
 bool CheckLinkHeader(std::span<const uint8_t> header) {
-  return header.size() >= kLinkHeaderSize && ReadLE16(&header[8]) == DnpCrc(header.data(), 8);
+  return header.size() >= kLinkHeaderSize && ReadLE16(&header[kLinkHeaderCrcAt]) == DnpCrc(header.data(), kLinkHeaderCrcAt);
 }
 
 TLinkUserData GatherUserData(std::span<const uint8_t> frame) {

@@ -13,6 +13,12 @@ namespace zym {
 inline constexpr uint8_t kLinkStart0 = 0x05;
 inline constexpr uint8_t kLinkStart1 = 0x64;
 inline constexpr size_t kLinkHeaderSize = 10;
+// Positions of the header's fields.
+inline constexpr size_t kLinkLenAt = 2;
+inline constexpr size_t kLinkCtrlAt = 3;
+inline constexpr size_t kLinkDestAt = 4;
+inline constexpr size_t kLinkSrcAt = 6;
+inline constexpr size_t kLinkHeaderCrcAt = 8;
 inline constexpr size_t kLinkBlockSize = 16;
 // LEN counts CTRL, DEST and SRC besides the user data and is one octet.
 inline constexpr size_t kLinkLenOverhead = 5;

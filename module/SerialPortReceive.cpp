@@ -17,11 +17,6 @@
 namespace zym {
 
 namespace {
-// Offsets in a link header.
-constexpr size_t kLenAt = 2;
-constexpr size_t kCtrlAt = 3;
-constexpr size_t kDestAt = 4;
-constexpr size_t kSrcAt = 6;
 // Function codes below this one are acknowledged at link level.
 constexpr uint8_t kFirstUnacknowledgedFunction = 5;
 
@@ -81,9 +76,9 @@ bool TSerialPortDM::ExtractFrames(TParsedDataList& list) {
   for (int32_t pos = 0; pos <= size - static_cast<int32_t>(kLinkHeaderSize); ++pos) {
     if (data[pos] != kLinkStart0 || data[pos + 1] != kLinkStart1) continue;
     const uint8_t* header = data + pos;
-    const uint8_t ctrl = header[kCtrlAt];
-    const uint16_t dest = ReadLE16(header + kDestAt);
-    const uint16_t src = ReadLE16(header + kSrcAt);
+    const uint8_t ctrl = header[kLinkCtrlAt];
+    const uint16_t dest = ReadLE16(header + kLinkDestAt);
+    const uint16_t src = ReadLE16(header + kLinkSrcAt);
     WriteGuard guard(FRequestLock);
     for (const auto& item : FRequests) {
       TRequestItem& request = *item;
@@ -101,13 +96,13 @@ bool TSerialPortDM::ExtractFrames(TParsedDataList& list) {
       }
       // A LEN below 5 cannot be: the header alone goes.
       const int32_t length =
-          static_cast<int32_t>(std::max(LinkFrameLength(header[kLenAt]), kLinkHeaderSize));
+          static_cast<int32_t>(std::max(LinkFrameLength(header[kLinkLenAt]), kLinkHeaderSize));
       if (pos + length > size) break;  // the rest may come with a later delivery
       // Acknowledged once, when the whole frame is there.
       if (acknowledge) SendLinkAck(src, false);
       // Never less than what was consumed already, never past this frame.
       consumed = std::max(consumed, pos + length);
-      if (header[kLenAt] >= kLinkLenOverhead) {
+      if (header[kLinkLenAt] >= kLinkLenOverhead) {
         FCurrentFrame.assign(reinterpret_cast<const char*>(header), static_cast<size_t>(length));
         FFrameSrc = src;
         FFrameDest = dest;
