@@ -148,12 +148,12 @@ void TOutstation::HandleFrame(std::span<const uint8_t> frame, uint64_t nowMs, st
     return;
   }
   if (request.Function != kFuncRead) {
-    TBytes fragment = {static_cast<uint8_t>(0xC0 | (request.Control & 0x0F)), kFuncResponse, 0x00, kIin2NoFunction};
+    TBytes fragment = {static_cast<uint8_t>(kAppFirFin | (request.Control & kAppSeqMask)), kFuncResponse, 0x00, kIin2NoFunction};
     ApplyFaults(SegmentFragment(fragment, src, config_.Address, transportSeq_), writes);
     return;
   }
   if (!parsed) {
-    TBytes fragment = {static_cast<uint8_t>(0xC0 | (request.Control & 0x0F)), kFuncResponse, 0x00, kIin2ParameterError};
+    TBytes fragment = {static_cast<uint8_t>(kAppFirFin | (request.Control & kAppSeqMask)), kFuncResponse, 0x00, kIin2ParameterError};
     ApplyFaults(SegmentFragment(fragment, src, config_.Address, transportSeq_), writes);
     return;
   }
@@ -164,7 +164,7 @@ void TOutstation::HandleRead(const TAppRequest& request, uint16_t master, uint64
   ++stats_.Reads;
   if (config_.ChangeEvery && stats_.Reads % config_.ChangeEvery == 0) db_.ChangeValues(nowMs);
   const uint8_t seq = request.Control & 0x0F;
-  TBytes fragment = {static_cast<uint8_t>(0xC0 | seq), kFuncResponse, 0x00, 0x00};
+  TBytes fragment = {static_cast<uint8_t>(kAppFirFin | seq), kFuncResponse, 0x00, 0x00};
   std::string note = "read " + std::to_string(stats_.Reads) + " seq " + std::to_string(seq) + ":";
   std::vector<TEvent> events;
   for (const TObjectRequest& object : request.Objects) {

@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "PointDatabase.h"
+#include "dnp3/AppConfirm.h"
 
 namespace sim {
 
 using TBytes = std::vector<uint8_t>;
+using zym::kAppCon;
+using zym::kAppSeqMask;
 
-inline constexpr uint8_t kFuncConfirm = 0x00;
+inline constexpr uint8_t kAppFirFin = zym::kAppFir | zym::kAppFin;
+inline constexpr uint8_t kFuncConfirm = zym::kFunctionConfirm;
 inline constexpr uint8_t kFuncRead = 0x01;
 inline constexpr uint8_t kFuncResponse = 0x81;
-inline constexpr uint8_t kAppCon = 0x20;
 inline constexpr uint8_t kIin2NoFunction = 0x01;
 inline constexpr uint8_t kIin2ObjectUnknown = 0x02;
 inline constexpr uint8_t kIin2ParameterError = 0x04;
