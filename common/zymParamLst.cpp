@@ -55,7 +55,13 @@ void TzymParamsListItem::Assign(const TzymParamsListItem& source) {
   State = source.State;
 }
 
-void TzymParamsListItem::SetValue(const Variant& value) { FValue = value.OleCompatible(); }
+void TzymParamsListItem::SetValue(const Variant& value) {
+  if (value.IsOleCompatible()) {
+    FValue = value;
+  } else {
+    FValue = value.OleCompatible();
+  }
+}
 
 TzymParamsListItem* NewParamsListItem(std::string_view name, const Variant& value) {
   return new TzymParamsListItem(name, value);
@@ -161,7 +167,8 @@ TzymParamsListItem* TzymParamsList::Add(std::string_view name, const Variant& va
 TzymParamsListItem* TzymParamsList::Insert(int index, std::string_view name, const Variant& value) {
   if (IsBlank(name)) return nullptr;
   if (index < 0 || index > FCount) throw EListError(Format("List index out of bounds (%d)", index));
-  TzymParamsListItem* item = FItemClass(name, value.OleCompatible());
+  // Only text needs a new form; any other value is handed on as it is.
+  TzymParamsListItem* item = value.IsOleCompatible() ? FItemClass(name, value) : FItemClass(name, value.OleCompatible());
   item->State = 2;
   InsertItem(index, item);
   return item;

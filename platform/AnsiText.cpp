@@ -63,21 +63,36 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 
 }  // namespace
 
-char AnsiLowerChar(char c) {
-  auto b = static_cast<unsigned char>(c);
-  if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) return static_cast<char>(b + 0x20);
+namespace {
+
+// A-Z, the accented capitals 0xC0..0xDE but the multiplication sign, and the
+// four capitals among the positions 0x80..0x9F.
+constexpr unsigned char LowerOf(unsigned b) {
+  if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) return static_cast<unsigned char>(b + 0x20);
   switch (b) {
-    case 0x8A: return static_cast<char>(0x9A);  // S caron
-    case 0x8C: return static_cast<char>(0x9C);  // OE
-    case 0x8E: return static_cast<char>(0x9E);  // Z caron
-    case 0x9F: return static_cast<char>(0xFF);  // Y diaeresis
-    default: return c;
+    case 0x8A: return 0x9A;  // S caron
+    case 0x8C: return 0x9C;  // OE
+    case 0x8E: return 0x9E;  // Z caron
+    case 0x9F: return 0xFF;  // Y diaeresis
+    default: return static_cast<unsigned char>(b);
   }
 }
 
+constexpr std::array<unsigned char, 256> LowerTable() {
+  std::array<unsigned char, 256> table{};
+  for (unsigned b = 0; b < table.size(); ++b) table[b] = LowerOf(b);
+  return table;
+}
+
+}  // namespace
+
+namespace ansi_detail {
+constexpr std::array<unsigned char, 256> kLower = LowerTable();
+}  // namespace ansi_detail
+
 std::string AnsiLowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = AnsiLowerChar(c);
+  std::string out(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) out[i] = AnsiLowerChar(text[i]);
   return out;
 }
 

@@ -1,15 +1,23 @@
 #pragma once
 // The process ANSI code page: 8-bit text inside the plug-in is in this code
 // page. On POSIX it is Windows-1252; on Windows it is the system's own.
+#include <array>
 #include <string>
 #include <string_view>
 
 namespace zym {
 
+namespace ansi_detail {
+// The lower-case octet of every octet of the code page.
+extern const std::array<unsigned char, 256> kLower;
+}  // namespace ansi_detail
+
 // Lower-cases every character the way the code page's own lower-casing does
 // (CharLowerBuff): A-Z and the accented capitals of the code page.
+inline char AnsiLowerChar(char c) {
+  return static_cast<char>(ansi_detail::kLower[static_cast<unsigned char>(c)]);
+}
 std::string AnsiLowerCase(std::string_view text);
-char AnsiLowerChar(char c);
 
 // Conversions between the code page and UTF-16. Characters that the code page
 // cannot hold become '?'.

@@ -192,11 +192,16 @@ void VarDataCopy(TVarData& dest, const TVarData& src) {
   if (src.VType == varOleStr && src.VOleStr != nullptr) dest.VOleStr = AllocWide(BstrView(src.VOleStr));
 }
 
-Variant::Variant(const Variant& other) : d_{} { VarDataCopy(d_, other.d_); }
-Variant::Variant(Variant&& other) noexcept : d_(other.d_) { std::memset(&other.d_, 0, sizeof other.d_); }
+void Variant::CopyWideFrom(const TVarData& src) {
+  if (src.VOleStr == nullptr) return;
+  d_.VType = varEmpty;  // until the copy exists, d_ owns nothing
+  d_.VOleStr = AllocWide(BstrView(src.VOleStr));
+  d_.VType = varOleStr;
+}
+
 Variant::Variant(const TVarData& raw) : d_{} { VarDataCopy(d_, raw); }
 
-Variant& Variant::operator=(const Variant& other) {
+Variant& Variant::AssignWide(const Variant& other) {
   if (this != &other) {
     TVarData tmp{};
     VarDataCopy(tmp, other.d_);
@@ -208,9 +213,9 @@ Variant& Variant::operator=(const Variant& other) {
 
 Variant& Variant::operator=(Variant&& other) noexcept {
   if (this != &other) {
-    VarDataClear(d_);
+    if (d_.VType == varOleStr) VarDataClear(d_);
     d_ = other.d_;
-    std::memset(&other.d_, 0, sizeof other.d_);
+    other.d_ = TVarData{};
   }
   return *this;
 }

@@ -52,11 +52,22 @@ void VarDataCopy(TVarData& dest, const TVarData& src);  // deep copy into cleare
 class Variant {
  public:
   Variant() noexcept : d_{} {}
-  Variant(const Variant& other);
-  Variant(Variant&& other) noexcept;
-  Variant& operator=(const Variant& other);
+  // Only wide text owns memory: every other value is copied and dropped inline.
+  Variant(const Variant& other) : d_(other.d_) {
+    if (d_.VType == varOleStr) CopyWideFrom(other.d_);
+  }
+  Variant(Variant&& other) noexcept : d_(other.d_) { other.d_ = TVarData{}; }
+  Variant& operator=(const Variant& other) {
+    if (d_.VType != varOleStr && other.d_.VType != varOleStr) {
+      d_ = other.d_;
+      return *this;
+    }
+    return AssignWide(other);
+  }
   Variant& operator=(Variant&& other) noexcept;
-  ~Variant() { VarDataClear(d_); }
+  ~Variant() {
+    if (d_.VType == varOleStr) VarDataClear(d_);
+  }
 
   explicit Variant(const TVarData& raw);  // deep copy of a raw variant
 
@@ -90,6 +101,7 @@ class Variant {
   // The stored, OLE-compatible form: 8-bit (0x100) and host UTF-16 (0x102)
   // text becomes varOleStr; everything else is kept.
   Variant OleCompatible() const;
+  bool IsOleCompatible() const { return d_.VType != varString && d_.VType != varUString; }
 
   // Conversions in the manner of the OLE variant library. Empty gives 0, ""
   // or false; Null and text that is no number raise EVariantError.
@@ -103,6 +115,11 @@ class Variant {
   double ToDate() const;
 
  private:
+  // Gives d_, a bitwise copy of src holding wide text, its own copy of the text.
+  void CopyWideFrom(const TVarData& src);
+  // Copy assignment where either side holds wide text.
+  Variant& AssignWide(const Variant& other);
+
   TVarData d_;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/AnsiText.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <string>
 
@@ -23,6 +25,23 @@ TEST(AnsiText, LowerCasingFollowsTheCodePage) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(AnsiLowerCase(c.text), c.lower);
   }
+}
+
+// Every octet lower-cases to the code-page octet of its Unicode lower case,
+// and stays itself when that lower case is not in the code page.
+TEST(AnsiText, EveryOctetLowerCasesAsItsUnicodeCharacter) {
+  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  ASSERT_NE(utf8, locale_t{});
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const std::string octet(1, static_cast<char>(b));
+    const char16_t lower = static_cast<char16_t>(towlower_l(AnsiToWide(octet)[0], utf8));
+    const std::string back = WideToAnsi(std::u16string(1, lower));
+    const char expected = back == "?" && lower != u'?' ? octet[0] : back[0];
+    EXPECT_EQ(AnsiLowerChar(octet[0]), expected);
+    EXPECT_EQ(AnsiLowerCase(octet + octet), std::string(2, expected));
+  }
+  freelocale(utf8);
 }
 
 TEST(AnsiText, CodePagePositionsMapToTheirUnicodeCharacters) {
