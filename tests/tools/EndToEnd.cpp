@@ -1,8 +1,8 @@
 #include "EndToEnd.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "PluginInstance.h"
@@ -15,21 +15,54 @@ std::string TPacketOut::operator[](const std::string& name) const {
   return "<none>";
 }
 
+namespace {
+
+// The text of the JSON string whose opening quote is at `pos`, its escapes
+// left as printed; `pos` moves behind the closing quote.
+std::string QuotedAt(const std::string& line, size_t& pos) {
+  size_t end = pos + 1;
+  while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+  end = std::min(end, line.size());
+  std::string text = line.substr(pos + 1, end - pos - 1);
+  pos = end + 1;
+  return text;
+}
+
+// The value behind `key` at `pos`: a string without its quotes, or a bare
+// value up to the next ',' or '}'. False when `key` does not stand there.
+bool FieldAt(const std::string& line, size_t& pos, const std::string& key, std::string& text) {
+  if (line.compare(pos, key.size(), key) != 0) return false;
+  pos += key.size();
+  if (pos < line.size() && line[pos] == '"') {
+    text = QuotedAt(line, pos);
+  } else {
+    const size_t end = std::min(line.find_first_of(",}", pos), line.size());
+    text = line.substr(pos, end - pos);
+    pos = end;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A hand-made scanner, not std::regex: the library's regex matcher recurses
+// once per character, so a long string value (a whole data packet) overflows
+// the stack of the thread that parses it.
 std::vector<TPacketOut> ParsePackets(const std::string& jsonl) {
-  static const std::regex value(R"re(\{"name": "([^"]*)", "type": "([a-z0-9]+)", "value": ("(?:[^"\\]|\\.)*"|[^}]*)\})re");
-  static const std::regex received(R"re("received": "([^"]*)")re");
   std::vector<TPacketOut> packets;
   std::istringstream lines(jsonl);
   std::string line;
   while (std::getline(lines, line)) {
     if (line.rfind("{\"data_source\"", 0) != 0) continue;
     TPacketOut p;
-    std::smatch m;
-    if (std::regex_search(line, m, received)) p.Received = m[1];
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), value); it != std::sregex_iterator(); ++it) {
-      std::string text = (*it)[3];
-      if (text.size() >= 2 && text.front() == '"') text = text.substr(1, text.size() - 2);
-      p.Values.push_back({(*it)[1], (*it)[2], text});
+    if (size_t pos = line.find("\"received\": "); pos != std::string::npos)
+      FieldAt(line, pos, "\"received\": ", p.Received);
+    for (size_t pos = line.find("{\"name\": "); pos != std::string::npos; pos = line.find("{\"name\": ", pos)) {
+      TValueOut v;
+      ++pos;
+      if (FieldAt(line, pos, "\"name\": ", v.Name) && FieldAt(line, pos, ", \"type\": ", v.Type) &&
+          FieldAt(line, pos, ", \"value\": ", v.Value))
+        p.Values.push_back(std::move(v));
     }
     packets.push_back(std::move(p));
   }
