@@ -37,11 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto ini = zym::IniFile::FromText("fuzz.ini", text);
   const Entries read = Read(*ini);
-  // Known limits of the round trip, asked only to read without fault: a NUL
-  // octet ends a name or value where the reader meets it, and a UTF-8 byte
-  // order mark that the writer puts at the head of the file is read back as
-  // the file's mark instead of as part of a key.
-  if (text.find('\0') != std::string_view::npos || text.find("\xEF\xBB\xBF") != std::string_view::npos) return 0;
   const std::string saved = ini->Text();
   auto again = zym::IniFile::FromText("fuzz.ini", saved);
   if (Read(*again) != read) __builtin_trap();

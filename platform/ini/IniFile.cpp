@@ -59,13 +59,21 @@ std::string Name(std::string_view name) {
   return std::string(name.substr(first, name.find_last_not_of(kBlanks) - first + 1));
 }
 
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
 // What a line of the file cannot carry: a line break anywhere would start a
-// new line (a stray key or section on the next read), "=" in a key would
-// split it elsewhere, a key starting with ";", "#" or "[" would read as a
-// comment or a section, "]" would end the section name early.
+// new line (a stray key or section on the next read), a NUL octet ends the
+// line on reading, "=" in a key would split it elsewhere, a key starting with
+// ";", "#" or "[" would read as a comment or a section, "]" would end the
+// section name early.
 const char* WhyNotOneLine(std::string_view section, std::string_view key, std::string_view value) {
-  auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
-  if (hasBreak(section) || hasBreak(key) || hasBreak(value)) return "a line break";
+  auto has = [&](std::string_view octets) {
+    for (std::string_view s : {section, key, value})
+      if (s.find_first_of(octets) != std::string_view::npos) return true;
+    return false;
+  };
+  if (has("\r\n")) return "a line break";
+  if (has(std::string_view("\0", 1))) return "a NUL octet";
   if (key.find('=') != std::string_view::npos) return "\"=\" in the key";
   if (!key.empty() && (key.front() == ';' || key.front() == '#' || key.front() == '['))
     return "a key that reads as a comment or section";
@@ -73,26 +81,31 @@ const char* WhyNotOneLine(std::string_view section, std::string_view key, std::s
   return nullptr;
 }
 
-// A line that opens a section name without closing it names no section. The
-// INI library would take the next line into the name ("Broken\nTop"), and
-// every later save would write that back as a new broken line. Such lines
-// are left out before the library reads the text, so the key after one stays
-// a key of the section before it.
-std::string WithoutBrokenSectionLines(std::string_view text) {
+// What the INI library is given of one line of the file. A NUL octet ends
+// the line: the library would take it for the end of the whole file and drop
+// every line after it. A line that opens a section name without closing it
+// names no section: the library would take the next line into the name
+// ("Broken\nTop"), and every later save would write that back as a new
+// broken line; it is left out, so the key after it stays a key of the
+// section before it.
+std::string_view ReadableLine(std::string_view line, bool fileHead) {
+  line = line.substr(0, line.find('\0'));
+  // The reader skips a UTF-8 byte order mark at the head of the file.
+  const size_t head = fileHead && line.starts_with(kBom) ? kBom.size() : 0;
+  const size_t first = line.find_first_not_of(" \t", head);
+  const bool broken =
+      first != std::string_view::npos && line[first] == '[' && line.find(']', first) == std::string_view::npos;
+  return broken ? std::string_view() : line;
+}
+
+std::string ReadableText(std::string_view text) {
   constexpr std::string_view kBreaks = "\r\n";
   std::string out;
   out.reserve(text.size());
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find_first_of(kBreaks, start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    // The reader skips a UTF-8 byte order mark at the head of the file.
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    const size_t head = start == 0 && line.starts_with(kBom) ? kBom.size() : 0;
-    const size_t first = line.find_first_not_of(" \t", head);
-    const bool broken = first != std::string_view::npos && line[first] == '[' &&
-                        line.find(']', first) == std::string_view::npos;
-    if (!broken) out.append(line);
+    out.append(ReadableLine(text.substr(start, end - start), start == 0));
     const size_t next = text.find_first_not_of(kBreaks, end);
     out.append(text.substr(end, (next == std::string_view::npos ? text.size() : next) - end));
     start = next == std::string_view::npos ? text.size() : next;
@@ -118,7 +131,7 @@ std::unique_ptr<IniFile> IniFile::FromText(std::string path, std::string_view te
 }
 
 void IniFile::Load(std::string_view text) {
-  const std::string readable = WithoutBrokenSectionLines(text);
+  const std::string readable = ReadableText(text);
   if (data_->ini.LoadData(readable.data(), readable.size()) < 0)
     throw EFileError(Format("Cannot read INI file \"%s\"", path_.c_str()));
   // A "[]" line opens the nameless section; holding no keys, it would be
@@ -130,6 +143,10 @@ void IniFile::Load(std::string_view text) {
 std::string IniFile::Text() const {
   std::string text;
   data_->ini.Save(text);
+  // A first key that begins with the octets of a byte order mark would lose
+  // them to the reader, which takes them for the file's mark; behind a line
+  // break they stay the key's.
+  if (text.starts_with(kBom)) text.insert(0, "\n");
   return text;
 }
 

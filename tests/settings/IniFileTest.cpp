@@ -1,6 +1,8 @@
 #include "platform/ini/IniFile.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
@@ -10,6 +12,8 @@
 
 namespace zym {
 namespace {
+
+using namespace std::literals;
 
 std::string ReadText(const std::string& path) {
   std::string text;
@@ -77,11 +81,14 @@ TEST(IniFile, BrokenSectionLineIsIgnoredWithoutTheKeyAfterIt) {
 // Each of these, written as it is, would read back as other sections or keys.
 TEST(IniFile, RefusesWhatOneLineCannotCarry) {
   struct Case {
-    const char* section;
-    const char* key;
-    const char* value;
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
   } cases[] = {
       {"Common", "Parser config", "a\r\n[Evil]\r\nLeft=1"},
+      {"Common", "Parser config", "a\0b"sv},
+      {"Common", "Le\0ft"sv, "1"},
+      {"Com\0mon"sv, "Left", "1"},
       {"Common", "Parser config", "a\nb"},
       {"Common", "Le\nft", "1"},
       {"Com\rmon", "Left", "1"},
@@ -100,6 +107,41 @@ TEST(IniFile, RefusesWhatOneLineCannotCarry) {
   auto ini = IniFile::FromText("x.ini", "");
   ini->WriteString("Common", "Left;x", "a=b;c#d]");  // inside a line these are plain text
   EXPECT_EQ(IniFile::FromText("x.ini", ini->Text())->ReadString("Common", "Left;x", ""), "a=b;c#d]");
+}
+
+// What is read survives a save: a NUL octet ends its line (the lines after
+// it are still read), and a first key that begins with the octets of a byte
+// order mark keeps them although the file's head is where a mark stands.
+TEST(IniFile, WhatIsReadIsWhatASaveGivesBack) {
+  struct Case {
+    std::string_view text;
+    std::string_view section, key, value;  // one entry that must be read
+    std::vector<std::string> keys;         // every key of that section
+  } cases[] = {
+      {"[A]\na=x\0y\nb=2\n"sv, "A", "a", "x", {"a", "b"}},
+      {"[A]\na=1\0\n[B]\nb=2\n"sv, "B", "b", "2", {"b"}},
+      {"[A]\nk\0=1\nb=2\n"sv, "A", "b", "2", {"b"}},
+      {"[A\0]\nk=1\n"sv, "", "k", "1", {"k"}},
+      {"\0\nk=1\n"sv, "", "k", "1", {"k"}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFk=1\n", "", "\xEF\xBB\xBFk", "1", {"\xEF\xBB\xBFk"}},
+      {"[S]\nx=1\n[]\n\xEF\xBB\xBFk=2\n", "", "\xEF\xBB\xBFk", "2", {"\xEF\xBB\xBFk"}},
+      {"\xEF\xBB\xBFk=3\n", "", "k", "3", {"k"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    auto ini = IniFile::FromText("x.ini", c.text);
+    EXPECT_EQ(ini->ReadString(c.section, c.key, "missing"), c.value);
+    EXPECT_EQ(ini->ReadSectionKeys(c.section), c.keys);
+    auto again = IniFile::FromText("x.ini", ini->Text());
+    // The nameless section is written first, wherever it stood.
+    auto sorted = [](std::vector<std::string> names) {
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    EXPECT_EQ(sorted(again->ReadSections()), sorted(ini->ReadSections()));
+    EXPECT_EQ(again->ReadString(c.section, c.key, "missing"), c.value);
+    EXPECT_EQ(again->ReadSectionKeys(c.section), c.keys);
+  }
 }
 
 TEST(IniFile, ChangesAreWrittenBackOnceAndOnlyWhenMade) {
