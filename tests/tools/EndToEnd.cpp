@@ -75,10 +75,23 @@ std::string Request(const std::map<std::string, std::string>& keys) {
   return xml + "  </Request>\n";
 }
 
-std::filesystem::path TempFolder() {
+namespace {
+std::filesystem::path TempFolderPath() {
   const char* base = std::getenv("ZYM_TEST_TMP");
-  const auto folder = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
-                      ("e2e-" + std::to_string(getpid()));
+  return std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
+         ("e2e-" + std::to_string(getpid()));
+}
+
+// plughost and the library loaded here keep their settings in this test's
+// folder, never in the user's: set before main, while no thread runs. The
+// registry makes the folder when it first writes.
+const bool kOwnRegistry = [] {
+  return ::setenv("ZYM_REGISTRY_DIR", (TempFolderPath() / "registry").c_str(), 1) == 0;
+}();
+}  // namespace
+
+std::filesystem::path TempFolder() {
+  const auto folder = TempFolderPath();
   std::filesystem::create_directories(folder);
   return folder;
 }

@@ -19,9 +19,11 @@ struct Cache {
   std::unordered_map<std::string, RegFileSnapshot> files;
 };
 
+// Destroyed with the library that holds it: a host that loads and unloads
+// the plug-in must not be left with the parsed files of every load.
 Cache& TheCache() {
-  static Cache* cache = new Cache;  // never destroyed: used until the process ends
-  return *cache;
+  static Cache cache;
+  return cache;
 }
 
 RegFileSnapshot Kept(const std::string& path) {
