@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/LocalTime.h"
+
 namespace zym {
 
 void TParsedDataList::Clear() {
@@ -15,14 +17,9 @@ void TParsedDataList::AppendRawText(std::string_view text) {
 }
 
 double NowAsOleDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
   // Days from 1899-12-30 to 1970-01-01, then the local calendar time as if UTC.
   constexpr double kEpochOffset = 25569.0;
-  std::tm copy = local;
-  const std::time_t asUtc = timegm(&copy);
-  return kEpochOffset + static_cast<double>(asUtc) / 86400.0;
+  return kEpochOffset + static_cast<double>(LocalCalendarSeconds(std::time(nullptr))) / 86400.0;
 }
 
 int AddStandardValues(TzymParamsList* list, const std::string& fullPacket, const std::string& dataPacket,

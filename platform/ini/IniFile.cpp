@@ -4,10 +4,7 @@
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION  // Debian's header keeps the template bodies behind this
 #include <SimpleIni.h>
-#include <climits>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include "base/zymFormat.h"
 #include "platform/FileLock.h"
@@ -35,16 +32,14 @@ std::vector<std::string> InFileOrder(Names names) {
 // The file a write goes to: the target of a symbolic link rather than the
 // link, so that replacing the file keeps the link. The target need not exist.
 std::string WriteTarget(std::string path) {
+  namespace fs = std::filesystem;
   for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char target[PATH_MAX];
-    ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-    if (n <= 0) return path;
-    std::string next(target, static_cast<size_t>(n));
-    size_t slash = path.find_last_of('/');
-    if (next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
-    path = next;
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    fs::path target = fs::read_symlink(path, ec);
+    if (ec || target.empty()) return path;
+    if (target.is_relative()) target = fs::path(path).parent_path() / target;
+    path = target.string();
   }
   return path;
 }

@@ -13,6 +13,11 @@ namespace zym {
 // than "0" to "9" and "a" to "z" replaced by "_".
 std::string IniFileLockName(std::string_view iniPath);
 
+// The name of the system object (lock file or named mutex) behind a lock
+// name: "Optex_MMF_" and the name; a name too long for the system keeps its
+// start and gets a hash of the whole, so distinct files keep distinct locks.
+std::string IniFileLockObjectName(const std::string& lockName);
+
 class IniFileLock {
  public:
   explicit IniFileLock(std::string_view iniPath);

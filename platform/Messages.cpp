@@ -1,5 +1,6 @@
-// The window and message facility on POSIX: the shared runtime library's
-// windows, so that a host and the plug-in pump the same queues.
+// The window and message facility over the platform runtime's C interface
+// (zymplatform.h), so that a host and the plug-in pump the same queues: on
+// POSIX the shared runtime library's windows, on Windows the system's.
 #include "platform/Messages.h"
 
 #include <exception>
