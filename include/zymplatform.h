@@ -67,7 +67,24 @@ ZYMRT_API uint32_t zymGetCurrentThreadId(void);
  * tick source they sleep until then; with a replaced tick source they look at
  * the tick again every millisecond, so a test that advances its tick ends them.
  *
- * Windows of a thread are destroyed when the thread ends. */
+ * Windows of a thread are destroyed when the thread ends.
+ *
+ * On Windows these functions are the system's own (message-only windows,
+ * the thread's message queue, SetTimer), so host and plug-in share them
+ * without a shared library, and the system's rules hold where they differ:
+ *   - timers and waits run on the system's clock; a replaced tick source
+ *     changes zymGetTick64 only;
+ *   - a sent message not yet taken when its sender's time runs out is
+ *     withdrawn, not handled later;
+ *   - the quit message comes once no posted message is left, even one
+ *     posted after it;
+ *   - a window's procedure gets ZYM_WM_TIMER and messages from ZYM_WM_USER
+ *     up; the system's own messages to the window go to its default handling;
+ *   - a window destroyed from another thread is gone at once for every
+ *     function here (its queued messages and timers are dropped); the system
+ *     window itself goes when its owner next looks at its queue. A send
+ *     already waiting for that window gets 0 as its result;
+ *   - handles of destroyed windows may be given out again. */
 typedef uintptr_t zymHWND;
 typedef uintptr_t zymWPARAM;
 typedef intptr_t zymLPARAM;

@@ -3,7 +3,8 @@
 // registry is kept in text files, one per root, in the folder named by the
 // environment variable ZYM_REGISTRY_DIR (default: $XDG_CONFIG_HOME/zym/registry,
 // or ~/.config/zym/registry). Each change is written at once and is seen by
-// every process that uses the same folder.
+// every process that uses the same folder. On Windows it is the system
+// registry, and RegistryFolder does not exist.
 //
 // Key paths are relative to the selected root; backslashes separate their
 // parts and a leading backslash is ignored. Names are 8-bit text in the
