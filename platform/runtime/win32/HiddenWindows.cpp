@@ -54,17 +54,33 @@ HINSTANCE ThisModule() {
   return module;
 }
 
-// Registered once per module; false when the system refused.
-bool ClassRegistered() {
-  static const bool registered = [] {
+// The class of the module's windows, registered on first use. A library
+// unregisters it when it is unloaded, so that a later load registers its
+// procedure where the library then is.
+class WindowClass {
+ public:
+  WindowClass() {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = &ClassProcedure;
     wc.hInstance = ThisModule();
     wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }();
-  return registered;
+    registered_ = RegisterClassExW(&wc) != 0;
+    usable_ = registered_ || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  }
+  ~WindowClass() {
+    if (registered_) UnregisterClassW(kClassName, ThisModule());
+  }
+  bool Usable() const { return usable_; }
+
+ private:
+  bool registered_ = false;
+  bool usable_ = false;
+};
+
+bool ClassRegistered() {
+  static const WindowClass windowClass;
+  return windowClass.Usable();
 }
 
 // Marks a window of another thread; false when it is already marked.
