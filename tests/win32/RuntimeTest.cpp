@@ -75,16 +75,25 @@ bool PumpUntil(Done done) {
   }
 }
 
-// A thread that creates a recording window and pumps only once it is let go.
+// The loop a host runs over the system's own functions.
+void SystemLoop() {
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+}
+
+void RuntimeLoop() { zymRunMessageLoop(); }
+
+// A thread that creates a recording window and runs its loop only once it
+// is let go.
 class SilentOwner {
  public:
-  explicit SilentOwner(Recorder& rec) {
+  explicit SilentOwner(Recorder& rec, void (*loop)() = &RuntimeLoop) {
     std::promise<zymHWND> made;
     std::future<zymHWND> window = made.get_future();
-    thread_ = std::thread([&rec, &made, this] {
+    thread_ = std::thread([&rec, &made, loop, this] {
       made.set_value(zymCreateWindow(&Recorder::Proc, &rec));
       go_.get_future().wait();
-      zymRunMessageLoop();
+      loop();
     });
     window_ = window.get();
     id_ = zymGetWindowThreadId(window_);
@@ -254,25 +263,27 @@ TEST_F(RuntimeTest, TimerSetFromAnotherThreadTicksOnTheOwnersLoop) {
 }
 
 TEST_F(RuntimeTest, DestroyingAWindowFromAnotherThreadEndsItAtOnce) {
-  Recorder remote;
-  SilentOwner owner(remote);
-  const zymHWND w = owner.Window();
-  ASSERT_EQ(1, zymPostMessage(w, ZYM_WM_USER + 1, 0, 0));
-  ASSERT_EQ(1, zymSetTimer(w, 1, 10));
-  EXPECT_EQ(1, zymDestroyWindow(w));
-  EXPECT_EQ(0, zymDestroyWindow(w));
-  EXPECT_EQ(0, zymIsWindow(w));
-  EXPECT_EQ(0u, zymGetWindowThreadId(w));
-  EXPECT_EQ(0, zymPostMessage(w, ZYM_WM_USER + 2, 0, 0));
-  EXPECT_EQ(0, zymSendMessageTimeout(w, ZYM_WM_USER + 3, 0, 0, 10, nullptr));
-  EXPECT_EQ(0, zymSetTimer(w, 2, 10));
-  // The system window goes once its owner looks at its queue; what was
-  // posted to it before never reaches its procedure.
-  owner.LetGo();
-  const uint64_t end = GetTickCount64() + kBoundMs;
-  while (IsWindow(reinterpret_cast<HWND>(w)) && GetTickCount64() < end) Sleep(5);
-  EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(w)));
-  EXPECT_TRUE(remote.Calls().empty());
+  for (void (*loop)() : {&RuntimeLoop, &SystemLoop}) {
+    Recorder remote;
+    SilentOwner owner(remote, loop);
+    const zymHWND w = owner.Window();
+    ASSERT_EQ(1, zymPostMessage(w, ZYM_WM_USER + 1, 0, 0));
+    ASSERT_EQ(1, zymSetTimer(w, 1, 10));
+    EXPECT_EQ(1, zymDestroyWindow(w));
+    EXPECT_EQ(0, zymDestroyWindow(w));
+    EXPECT_EQ(0, zymIsWindow(w));
+    EXPECT_EQ(0u, zymGetWindowThreadId(w));
+    EXPECT_EQ(0, zymPostMessage(w, ZYM_WM_USER + 2, 0, 0));
+    EXPECT_EQ(0, zymSendMessageTimeout(w, ZYM_WM_USER + 3, 0, 0, 10, nullptr));
+    EXPECT_EQ(0, zymSetTimer(w, 2, 10));
+    // The system window goes once its owner looks at its queue, whichever
+    // loop it runs; what was posted to it before never reaches its procedure.
+    owner.LetGo();
+    const uint64_t end = GetTickCount64() + kBoundMs;
+    while (IsWindow(reinterpret_cast<HWND>(w)) && GetTickCount64() < end) Sleep(5);
+    EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(w)));
+    EXPECT_TRUE(remote.Calls().empty());
+  }
 }
 
 TEST_F(RuntimeTest, DestroyingAWindowDropsItsMessagesAndTimers) {
