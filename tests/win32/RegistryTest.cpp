@@ -13,7 +13,7 @@ using test::ByName;
 using test::ExportUserKey;
 using test::Import;
 
-constexpr const char* kBase = "\\Software\\Maker\\App";
+constexpr const char* kBase = "\\Software\\Maker\\Registry";
 
 // What the POSIX file store writes for the settings below (a dword, a
 // negative dword, a double as eight bytes, texts with quotes, backslashes
@@ -27,7 +27,7 @@ constexpr const char* kFileStoreText = R"(Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Maker]
 
-[HKEY_CURRENT_USER\Software\Maker\App]
+[HKEY_CURRENT_USER\Software\Maker\Registry]
 "Port"=dword:00004e20
 "Negative"=dword:fffffffb
 "Interval"=hex:00,00,00,00,00,00,04,40
@@ -37,7 +37,7 @@ constexpr const char* kFileStoreText = R"(Windows Registry Editor Version 5.00
   00,5c,00,64,00,6e,00,70,00,33,00,00,00
 @="default"
 
-[HKEY_CURRENT_USER\Software\Maker\App\Sub Key]
+[HKEY_CURRENT_USER\Software\Maker\Registry\Sub Key]
 "Long"=hex(2):78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,\
   00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,\
   78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,00,78,\
@@ -51,18 +51,18 @@ class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(reg.SelectRoot(RegRoot::CurrentUser));
-    reg.DeleteKey("Software\\Maker");
+    reg.DeleteKey(kBase);
   }
   void TearDown() override {
     reg.CloseKey();
-    reg.DeleteKey("Software\\Maker");
+    reg.DeleteKey(kBase);
   }
   Registry reg;
 };
 
 TEST_F(RegistryTest, TextOfTheFileStoreImportsAndExportsUnchanged) {
   const RegKey text = ParseRegText(kFileStoreText);
-  const RegKey* app = text.FindPath(SplitRegPath("HKEY_CURRENT_USER\\Software\\Maker\\App"));
+  const RegKey* app = text.FindPath(SplitRegPath("HKEY_CURRENT_USER\\Software\\Maker\\Registry"));
   ASSERT_NE(nullptr, app);
   Import(reg, *app, kBase);
 
@@ -87,7 +87,7 @@ TEST_F(RegistryTest, EveryValueFormReadsBackThroughTheStore) {
   // Read by a store of its own, as the next process would.
   Registry other;
   ASSERT_TRUE(other.SelectRoot(RegRoot::CurrentUser));
-  ASSERT_TRUE(other.OpenKey("software\\MAKER\\app", false));  // letter case does not matter
+  ASSERT_TRUE(other.OpenKey("software\\MAKER\\registry", false));  // letter case does not matter
   EXPECT_EQ(20000, other.ReadInteger("port"));
   EXPECT_EQ(-5, other.ReadInteger("Negative"));
   EXPECT_EQ(eight, other.ReadBinaryData("Interval"));
@@ -128,13 +128,13 @@ TEST_F(RegistryTest, ReadsOfMissingValuesOrOtherFormsFail) {
 }
 
 TEST_F(RegistryTest, KeysAreListedAndDeletedWithTheirTrees) {
-  ASSERT_TRUE(reg.OpenKey("\\Software\\\\Maker\\App\\Beta\\Inner\\", true));  // empty parts are dropped
+  ASSERT_TRUE(reg.OpenKey("\\Software\\\\Maker\\Registry\\Beta\\Inner\\", true));  // empty parts are dropped
   reg.WriteInteger("x", 1);
   ASSERT_TRUE(reg.OpenKey(std::string(kBase) + "\\Alpha", true));
   ASSERT_TRUE(reg.OpenKey(kBase, false));
   EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta"}), reg.GetKeyNames());
   EXPECT_TRUE(reg.HasSubKeys());
-  EXPECT_TRUE(reg.KeyExists("Software\\Maker\\App\\Beta\\Inner"));
+  EXPECT_TRUE(reg.KeyExists("Software\\Maker\\Registry\\Beta\\Inner"));
 
   EXPECT_TRUE(reg.DeleteKey(std::string(kBase) + "\\Beta"));
   EXPECT_FALSE(reg.KeyExists(std::string(kBase) + "\\Beta"));

@@ -13,7 +13,7 @@ using test::ByName;
 using test::ExportUserKey;
 using test::Import;
 
-constexpr const char* kBase = "\\Software\\Maker\\App";
+constexpr const char* kBase = "\\Software\\Maker\\Settings";
 
 // The item list of the plug-in module's Properties holder.
 const std::initializer_list<const char*> kOptionLines = {
@@ -22,7 +22,7 @@ const std::initializer_list<const char*> kOptionLines = {
     "spMinInt.Value,Min interval", "", "spLocalAddress.Value,Local address", "spRemoteAddress.Value,Remote address",
     "spCPURack.Value,CPU rack", "spCPUSlot.Value,CPU slot", "", "comboProto.ItemIndex,Proto", ""};
 
-// What the POSIX file store writes for the options of Options() below.
+// What the POSIX file store writes for the options SetOptions gives.
 constexpr const char* kFileStoreText = R"(Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER]
@@ -31,7 +31,7 @@ constexpr const char* kFileStoreText = R"(Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Maker]
 
-[HKEY_CURRENT_USER\Software\Maker\App]
+[HKEY_CURRENT_USER\Software\Maker\Settings]
 "Left"=dword:fffffff6
 "Top"=dword:00000014
 "Height"=dword:0000012c
@@ -62,12 +62,12 @@ class SettingsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(reg.SelectRoot(RegRoot::CurrentUser));
-    reg.DeleteKey("Software\\Maker");
+    reg.DeleteKey(kBase);
     store.RegistryRoot = rrHKEY_CURRENT_USER;
     store.RegistryPath = kBase;
     for (const char* line : kOptionLines) store.Components().Add(line);
   }
-  void TearDown() override { reg.DeleteKey("Software\\Maker"); }
+  void TearDown() override { reg.DeleteKey(kBase); }
 
   Registry reg;
   TWreg store{nullptr};
@@ -82,7 +82,7 @@ TEST_F(SettingsStoreTest, SavesWhatTheFileStoreWrites) {
 
 TEST_F(SettingsStoreTest, LoadsWhatTheFileStoreWrote) {
   const RegKey text = ParseRegText(kFileStoreText);
-  Import(reg, *text.FindPath(SplitRegPath("HKEY_CURRENT_USER\\Software\\Maker\\App")), kBase);
+  Import(reg, *text.FindPath(SplitRegPath("HKEY_CURRENT_USER\\Software\\Maker\\Settings")), kBase);
   TDataSourceCfg expected(nullptr), loaded(nullptr);
   SetOptions(expected);
   ASSERT_TRUE(store.LoadItems(&loaded));
