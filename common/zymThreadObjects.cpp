@@ -10,11 +10,9 @@ TThreadObject::~TThreadObject() { delete FLock.load(); }
 
 std::unique_ptr<RWLock> TThreadObject::CreateLock() { return std::make_unique<RWLock>(); }
 
-RWLock& TThreadObject::Lock() {
-  RWLock* lock = FLock.load(std::memory_order_acquire);
-  if (lock != nullptr) return *lock;
+RWLock& TThreadObject::CreateLockOnce() {
   std::lock_guard<std::mutex> guard(FCreationGuard);
-  lock = FLock.load(std::memory_order_relaxed);
+  RWLock* lock = FLock.load(std::memory_order_relaxed);
   if (lock == nullptr) {
     lock = CreateLock().release();
     FLock.store(lock, std::memory_order_release);

@@ -37,11 +37,16 @@ class TThreadObject {
  protected:
   void SetObject(void* object) { FObject = object; }
   // The lock, created if it is still missing.
-  RWLock& Lock();
+  RWLock& Lock() {
+    RWLock* lock = FLock.load(std::memory_order_acquire);
+    return lock != nullptr ? *lock : CreateLockOnce();
+  }
   // Makes the lock; called at most once per container.
   virtual std::unique_ptr<RWLock> CreateLock();
 
  private:
+  RWLock& CreateLockOnce();
+
   std::mutex FCreationGuard;  // held only while the lock is being made
   std::atomic<RWLock*> FLock{nullptr};
   void* FObject;

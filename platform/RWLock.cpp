@@ -58,32 +58,11 @@ void FreeSlot(HoldSlot* s) {
 
 }  // namespace
 
-// Only the writer sets and clears the written bit around its own id, so
-// without the bit this thread is not the writer and need not ask who it is.
-bool RWLock::IsWriter() const {
-  return (state_.load(std::memory_order_relaxed) & kWritten) != 0 &&
-         writer_.load(std::memory_order_relaxed) == std::this_thread::get_id();
-}
-
 bool RWLock::TryAddReader(bool alreadyReading) {
   uint64_t s = state_.load();
   while (ReadAllowed(s, alreadyReading))
-    if (state_.compare_exchange_weak(s, s + 1)) return true;
+    if (ReplaceState(s, s + 1)) return true;
   return false;
-}
-
-// Takes the free lock from a waiting writer's place (or, with ownReads, from
-// a promoting reader's holds that are not set aside).
-bool RWLock::TryTakeWrite(uint64_t ownReads) {
-  uint64_t s = state_.load();
-  while (Readers(s) == ownReads && (s & kWritten) == 0)
-    if (state_.compare_exchange_weak(s, s - ownReads + kWritten)) return true;
-  return false;
-}
-
-void RWLock::BecomeWriter() {
-  writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  writeDepth_ = 1;
 }
 
 void RWLock::WakeSleepers() {
@@ -94,7 +73,9 @@ void RWLock::WakeSleepers() {
 void RWLock::LockRead() {
   HoldSlot* mine = FindSlot(this);
   const bool reading = HoldsOf(mine) > 0;
-  if (!IsWriter() && !TryAddReader(reading)) {
+  if (IsWriter()) {
+    ++writerReads_;  // not counted in state_
+  } else if (!TryAddReader(reading)) {
     std::unique_lock<std::mutex> g(m_);
     ++sleepers_;
     cv_.wait(g, [&] { return TryAddReader(reading); });
@@ -105,7 +86,10 @@ void RWLock::LockRead() {
 
 bool RWLock::TryLockRead() {
   HoldSlot* mine = FindSlot(this);
-  if (!IsWriter() && !TryAddReader(HoldsOf(mine) > 0)) return false;
+  if (IsWriter())
+    ++writerReads_;
+  else if (!TryAddReader(HoldsOf(mine) > 0))
+    return false;
   ++(mine ? *mine : NewSlot(this)).count;
   return true;
 }
@@ -114,35 +98,36 @@ void RWLock::UnlockRead() {
   HoldSlot* mine = FindSlot(this);
   if (HoldsOf(mine) == 0) return;  // not held: a caller error, ignored
   if (--mine->count == 0) FreeSlot(mine);
-  if (IsWriter()) return;  // the writer's reads are not counted in state_
-  const uint64_t s = state_.fetch_sub(1) - 1;
+  if (IsWriter()) {
+    --writerReads_;
+    return;
+  }
+  const uint64_t s = AddToState(~uint64_t{0});
   if (Readers(s) == 0 && s >= kWriterWaiting) WakeSleepers();
 }
 
-void RWLock::LockWrite() {
+// A free lock was taken inline: had this thread any shared holds, they would
+// have shown in it.
+void RWLock::LockWriteWaiting() {
   if (IsWriter()) {
     ++writeDepth_;
     return;
   }
-  const uint64_t mine = static_cast<uint64_t>(HoldsOf(this));
-  if (mine == 0 && TryTakeWrite(0)) {
-    BecomeWriter();
-    return;
-  }
+  const int mine = HoldsOf(this);
   std::unique_lock<std::mutex> g(m_);
   // A promoting reader sets its own shared holds aside while it waits, so
   // that two readers promoting at once do not wait for each other forever.
-  const uint64_t s = state_.fetch_add(kWriterWaiting - mine) + kWriterWaiting - mine;
+  const uint64_t s = AddToState(kWriterWaiting - static_cast<uint64_t>(mine));
   if (mine > 0 && Readers(s) == 0) cv_.notify_all();
   ++sleepers_;
   cv_.wait(g, [&] {
     uint64_t cur = state_.load();
     while (Readers(cur) == 0 && (cur & kWritten) == 0)
-      if (state_.compare_exchange_weak(cur, cur - kWriterWaiting + kWritten)) return true;
+      if (ReplaceState(cur, cur - kWriterWaiting + kWritten)) return true;
     return false;
   });
   --sleepers_;
-  BecomeWriter();
+  BecomeWriter(mine);
 }
 
 bool RWLock::TryLockWrite() {
@@ -150,18 +135,10 @@ bool RWLock::TryLockWrite() {
     ++writeDepth_;
     return true;
   }
-  if (!TryTakeWrite(static_cast<uint64_t>(HoldsOf(this)))) return false;
-  BecomeWriter();
+  const int mine = HoldsOf(this);
+  if (!TryTakeWrite(static_cast<uint64_t>(mine))) return false;
+  BecomeWriter(mine);
   return true;
-}
-
-void RWLock::UnlockWrite() {
-  if (!IsWriter() || writeDepth_ == 0) return;  // not held: a caller error, ignored
-  if (--writeDepth_ > 0) return;
-  writer_.store(std::thread::id{}, std::memory_order_relaxed);
-  // Still a reader after a promotion or reads taken while writing.
-  state_.fetch_add(static_cast<uint64_t>(HoldsOf(this)) - kWritten);
-  if (sleepers_.load() > 0) WakeSleepers();
 }
 
 int RWLock::Waiting() const { return sleepers_.load(); }
