@@ -17,8 +17,6 @@ constexpr int kBucketLimit = 8;
 // The hash as seen by the level below: its next byte becomes the low byte.
 uint32_t NextLevel(uint32_t hash) { return std::rotr(hash, 8); }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 }  // namespace
 
 // ---- Trie -------------------------------------------------------------------
@@ -41,6 +39,7 @@ TzymCustomHashListBase::TValue* TzymCustomHashListBase::Insert(TKey* key, TValue
   entry->Value = value;
   if (!root_) root_ = std::make_unique<TTreeItem>(0);
   const uint32_t hash = KeyHash(*key);
+  entry->Hash = hash;
   TValue* replaced = nullptr;
   if (InsertAt(*root_, std::move(entry), hash, replaced)) count_.fetch_add(1, std::memory_order_relaxed);
   return replaced;
@@ -56,14 +55,14 @@ bool TzymCustomHashListBase::InsertAt(TTreeItem& node, std::unique_ptr<TLinkedIt
     return true;
   }
   for (TLinkedItem* e = slot.Bucket.get(); e != nullptr; e = e->Next.get()) {
-    if (KeysEqual(*e->Key, *entry->Key)) {
+    if (e->Hash == entry->Hash && KeysEqual(*e->Key, *entry->Key)) {
       replaced = std::exchange(e->Value, entry->Value);
       TValue* taken = nullptr;  // now the entry's
       FreeEntry(entry->Key, taken);
       return false;
     }
   }
-  if (NeedsSplit(*slot.Bucket, KeyHash(*entry->Key))) {
+  if (NeedsSplit(*slot.Bucket, entry->Hash)) {
     Split(node, slot);
     return InsertAt(*slot.Child, std::move(entry), NextLevel(hash), replaced);
   }
@@ -79,7 +78,7 @@ bool TzymCustomHashListBase::NeedsSplit(const TLinkedItem& bucket, uint32_t newH
   bool sameHash = true;
   for (const TLinkedItem* e = &bucket; e != nullptr; e = e->Next.get()) {
     ++length;
-    sameHash = sameHash && KeyHash(*e->Key) == newHash;
+    sameHash = sameHash && e->Hash == newHash;
   }
   return length >= kBucketLimit && !sameHash;
 }
@@ -90,7 +89,7 @@ void TzymCustomHashListBase::Split(TTreeItem& node, TSlot& slot) {
   std::unique_ptr<TLinkedItem> chain = std::move(slot.Bucket);
   while (chain) {
     std::unique_ptr<TLinkedItem> next = std::move(chain->Next);
-    const uint32_t hash = std::rotr(KeyHash(*chain->Key), shift);
+    const uint32_t hash = std::rotr(chain->Hash, shift);
     TValue* none = nullptr;  // the keys of one chain differ, so nothing is replaced
     InsertAt(*child, std::move(chain), hash, none);
     chain = std::move(next);
@@ -100,18 +99,57 @@ void TzymCustomHashListBase::Split(TTreeItem& node, TSlot& slot) {
 
 TzymCustomHashListBase::TValue* TzymCustomHashListBase::Find(const TKey& key) const {
   if (!root_) return nullptr;
-  uint32_t hash = KeyHash(key);
+  const uint32_t full = KeyHash(key);
+  uint32_t hash = full;
   const TTreeItem* node = root_.get();
   for (;;) {
     const TSlot& slot = node->Slots[hash & 0xFF];
     if (!slot.Child) {
       for (const TLinkedItem* e = slot.Bucket.get(); e != nullptr; e = e->Next.get())
-        if (KeysEqual(*e->Key, key)) return e->Value;
+        if (e->Hash == full && KeysEqual(*e->Key, key)) return e->Value;
       return nullptr;
     }
     node = slot.Child.get();
     hash = NextLevel(hash);
   }
+}
+
+TzymCustomHashListBase::TValue*& TzymCustomHashListBase::FindOrAdd(const TKey& key, bool& added) {
+  if (!root_) root_ = std::make_unique<TTreeItem>(0);
+  const uint32_t full = KeyHash(key);
+  uint32_t hash = full;
+  TTreeItem* node = root_.get();
+  for (;;) {
+    TSlot& slot = node->Slots[hash & 0xFF];
+    if (slot.Child) {
+      node = slot.Child.get();
+      hash = NextLevel(hash);
+      continue;
+    }
+    for (TLinkedItem* e = slot.Bucket.get(); e != nullptr; e = e->Next.get()) {
+      if (e->Hash == full && KeysEqual(*e->Key, key)) {
+        added = false;
+        return e->Value;
+      }
+    }
+    if (slot.Bucket && NeedsSplit(*slot.Bucket, full)) {
+      Split(*node, slot);
+      continue;  // the slot leads to the new child now
+    }
+    auto entry = std::make_unique<TLinkedItem>();
+    entry->Hash = full;
+    entry->Key = StoredKey(key);
+    if (!slot.Bucket) ++node->Filled;
+    entry->Next = std::move(slot.Bucket);
+    slot.Bucket = std::move(entry);
+    count_.fetch_add(1, std::memory_order_relaxed);
+    added = true;
+    return slot.Bucket->Value;
+  }
+}
+
+TzymCustomHashListBase::TKey* TzymCustomHashListBase::StoredKey(const TKey&) const {
+  throw EzymHashListError("This list cannot copy its keys");
 }
 
 bool TzymCustomHashListBase::Unlink(const TKey& key, TValue*& value) {
@@ -138,8 +176,9 @@ std::unique_ptr<TzymCustomHashListBase::TLinkedItem> TzymCustomHashListBase::Unl
     }
     return entry;
   }
+  const uint32_t full = KeyHash(key);
   for (std::unique_ptr<TLinkedItem>* link = &slot.Bucket; *link; link = &(*link)->Next) {
-    if (!KeysEqual(*(*link)->Key, key)) continue;
+    if ((*link)->Hash != full || !KeysEqual(*(*link)->Key, key)) continue;
     std::unique_ptr<TLinkedItem> entry = std::move(*link);
     *link = std::move(entry->Next);
     if (!slot.Bucket) --node.Filled;
@@ -206,16 +245,17 @@ bool TzymCustomHashListBaseObjects::Remove(const TKey& key, TValue*& value) {
 
 uint32_t TzymStringHashListBase::XxHash32(const void* data, size_t size) { return XXH32(data, size, 0); }
 
-std::unique_ptr<TzymStringKeyItem> TzymStringHashListBase::MakeKey(std::string_view text) const {
-  auto key = std::make_unique<TzymStringKeyItem>();
-  key->Valid = true;
-  if (text.empty()) return key;  // hash 0
-  key->Text = CaseSensitive ? std::string(text) : AnsiLowerCase(text);
-  key->Hash = hash_(key->Text.data(), key->Text.size());
-  return key;
+TzymStringHashListBase::TKey* TzymStringHashListBase::StoredKey(const TKey& key) const {
+  const auto& lookup = static_cast<const TzymStringKeyItem&>(key);
+  auto stored = std::make_unique<TzymStringKeyItem>();
+  stored->Valid = lookup.Valid;
+  stored->Hash = lookup.Hash;
+  stored->Text = std::string(lookup.View());
+  return stored.release();
 }
 
-// The same stored text and hash as MakeKey gives, without owning the text.
+// The text a key is stored with (lower-cased unless keys keep their case) and
+// its hash, without owning the text.
 TzymStringHashListBase::TLookupKey::TLookupKey(const TzymStringHashListBase& list, std::string_view text) {
   key_.Valid = true;
   if (text.empty()) return;  // hash 0
@@ -232,13 +272,11 @@ TzymStringHashListBase::TLookupKey::TLookupKey(const TzymStringHashListBase& lis
   key_.Hash = list.hash_(text.data(), text.size());
 }
 
+// Keys that ignore case are stored and looked up lower-cased, so the texts
+// are compared as they stand.
 bool TzymStringHashListBase::KeysEqual(const TKey& a, const TKey& b) const {
-  if (a.Hash != b.Hash) return false;
-  const std::string_view x = static_cast<const TzymStringKeyItem&>(a).View();
-  const std::string_view y = static_cast<const TzymStringKeyItem&>(b).View();
-  if (CaseSensitive) return x == y;
-  return std::equal(x.begin(), x.end(), y.begin(), y.end(),
-                    [](char p, char q) { return AsciiLower(p) == AsciiLower(q); });
+  return a.Hash == b.Hash &&
+         static_cast<const TzymStringKeyItem&>(a).View() == static_cast<const TzymStringKeyItem&>(b).View();
 }
 
 // ---- Text to wide text --------------------------------------------------------
@@ -268,7 +306,20 @@ const std::u16string& TzymStringWideStringHashList::Get(std::string_view key) co
 
 void TzymStringWideStringHashList::Put(std::string_view key, std::u16string_view text) {
   // An entry under the key keeps its place and gets the new value.
-  delete TzymStringHashListBase::Put(MakeKey(key), new TzymWideStringValueItem(std::u16string(text)));
+  const TLookupKey lookup(*this, key);
+  bool added = false;
+  TValue*& place = FindOrAdd(lookup.Key(), added);
+  if (!added) {
+    static_cast<TzymWideStringValueItem*>(place)->Text.assign(text);
+    return;
+  }
+  try {
+    place = new TzymWideStringValueItem(std::u16string(text));
+  } catch (...) {
+    TValue* none = nullptr;
+    Unlink(lookup.Key(), none);
+    throw;
+  }
 }
 
 void TzymStringWideStringHashList::Remove(std::string_view key, std::u16string& text) {

@@ -93,6 +93,12 @@ class TzymCustomHashListBase {
   TValue* Insert(TKey* key, TValue* value);
   // The value stored under key, or null.
   TValue* Find(const TKey& key) const;
+  // The value place of key's entry, in one walk down the trie. When there is
+  // no such entry, one is added with StoredKey(key) and a null value, and
+  // added is set; its owner then fills the place (or unlinks the entry).
+  TValue*& FindOrAdd(const TKey& key, bool& added);
+  // An owned key equal to key, for an entry that FindOrAdd adds.
+  virtual TKey* StoredKey(const TKey& key) const;
   // Unlinks the entry of key and frees its key; its value goes to the caller.
   // False when there is no such entry.
   bool Unlink(const TKey& key, TValue*& value);
@@ -105,6 +111,7 @@ class TzymCustomHashListBase {
     std::unique_ptr<TTreeItem> Child;
   };
   struct TLinkedItem {
+    uint32_t Hash = 0;  // KeyHash(*Key), compared before the keys themselves
     TKey* Key = nullptr;
     TValue* Value = nullptr;
     std::unique_ptr<TLinkedItem> Next;
@@ -162,7 +169,8 @@ class TzymStringHashListBase : public TzymCustomHashListBaseObjects {
  protected:
   // Equal stored hashes first, then equal texts.
   bool KeysEqual(const TKey& a, const TKey& b) const override;
-  std::unique_ptr<TzymStringKeyItem> MakeKey(std::string_view text) const;
+  // The key a look-up key stands for, owning its text.
+  TKey* StoredKey(const TKey& key) const override;
 
   // A key for one look-up, built on the caller's stack: no allocation for
   // keys of ordinary length.
