@@ -91,19 +91,4 @@ void WaitForChange(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, uint6
   --queue.waiters;
 }
 
-bool TakeDueTimer(ThreadQueue& queue, uint64_t now, bool remove, zymMSG& msg) {
-  auto first = std::min_element(queue.timers.begin(), queue.timers.end(),
-                                [](const Timer& a, const Timer& b) { return a.due < b.due; });
-  if (first == queue.timers.end() || first->due > now) return false;
-  msg = zymMSG{first->window, ZYM_WM_TIMER, first->id, 0};
-  if (remove) first->due = now + first->interval;
-  return true;
-}
-
-uint64_t NextTimerDue(const ThreadQueue& queue) {
-  uint64_t due = UINT64_MAX;
-  for (const Timer& t : queue.timers) due = std::min(due, t.due);
-  return due;
-}
-
 }  // namespace zymrt

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/runtime/TimerSet.h"
 #include "platform/runtime/WindowTable.h"
 #include "zymplatform.h"
 
@@ -27,13 +28,6 @@ struct DispatchCache {
   zymWndProc proc = nullptr;
   void* userData = nullptr;
   uint64_t windowsGone = 0;
-};
-
-struct Timer {
-  zymHWND window;
-  uintptr_t id;
-  uint32_t interval;
-  uint64_t due;  // tick at which the next timer message may be produced
 };
 
 // A message sent from another thread, waiting for the owner thread to run it.
@@ -54,7 +48,7 @@ struct ThreadQueue {
   int waiters = 0;  // threads waiting on changed
   std::deque<zymMSG> posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
-  std::vector<Timer> timers;
+  TimerSet timers;
   bool quitPending = false;
   int quitCode = 0;
   // Goes up whenever a window of this thread is destroyed, from any thread.
@@ -103,11 +97,5 @@ int HandleSentMessages(ThreadQueue& queue, std::unique_lock<std::mutex>& lock);
 // Blocks until the queue changes or the tick reaches wakeTick (UINT64_MAX:
 // no time limit). May return early; callers check their condition again.
 void WaitForChange(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, uint64_t wakeTick);
-
-// Produces the message of the timer that is due first, if any; when remove is
-// set, that timer's next due time becomes now + interval.
-bool TakeDueTimer(ThreadQueue& queue, uint64_t now, bool remove, zymMSG& msg);
-// Earliest due time of the queue's timers, UINT64_MAX when it has none.
-uint64_t NextTimerDue(const ThreadQueue& queue);
 
 }  // namespace zymrt

@@ -23,8 +23,8 @@ bool TakeMessage(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, bool re
     return true;
   }
   // The precise clock is read only when a timer may be due.
-  if (queue.timers.empty() || TickSurelyBefore(NextTimerDue(queue))) return false;
-  return TakeDueTimer(queue, zymGetTick64(), remove, msg);
+  if (queue.timers.empty() || TickSurelyBefore(queue.timers.NextDue())) return false;
+  return queue.timers.TakeDue(zymGetTick64(), remove, msg);
 }
 
 uint64_t DeadlineAfter(uint32_t timeoutMs) {
@@ -104,7 +104,7 @@ extern "C" int zymGetMessage(zymMSG* msg) {
   std::unique_lock<std::mutex> lock(State().mutex);
   ThreadQueue& queue = CurrentQueue();
   zymMSG m{};
-  while (!TakeMessage(queue, lock, true, m)) WaitForChange(queue, lock, NextTimerDue(queue));
+  while (!TakeMessage(queue, lock, true, m)) WaitForChange(queue, lock, queue.timers.NextDue());
   if (msg != nullptr) *msg = m;
   return m.message == ZYM_WM_QUIT ? 0 : 1;
 }
@@ -119,7 +119,7 @@ extern "C" int zymWaitMessage(uint32_t timeoutMs) {
     const bool handledSent = HandleSentMessages(queue, lock) > 0;
     if (TakeMessage(queue, lock, false, m) || handledSent) return 1;
     if (Passed(deadline)) return 0;
-    WaitForChange(queue, lock, std::min(deadline, NextTimerDue(queue)));
+    WaitForChange(queue, lock, std::min(deadline, queue.timers.NextDue()));
   }
 }
 

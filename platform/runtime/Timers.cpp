@@ -12,11 +12,7 @@ extern "C" int zymSetTimer(zymHWND window, uintptr_t timerId, uint32_t intervalM
   if (w == nullptr) return 0;
   const uint32_t interval = std::max(intervalMs, ZYM_USER_TIMER_MINIMUM);
   const uint64_t due = zymGetTick64() + interval;
-  auto& timers = w->owner->timers;
-  auto it = std::find_if(timers.begin(), timers.end(),
-                         [&](const Timer& t) { return t.window == window && t.id == timerId; });
-  if (it != timers.end()) *it = Timer{window, timerId, interval, due};
-  else timers.push_back(Timer{window, timerId, interval, due});
+  w->owner->timers.Set(window, timerId, interval, due);
   // The owner may be sleeping until a later due time.
   Wake(*w->owner);
   return 1;
@@ -26,8 +22,5 @@ extern "C" int zymKillTimer(zymHWND window, uintptr_t timerId) {
   std::lock_guard<std::mutex> guard(State().mutex);
   const Window* w = FindWindow(window);
   if (w == nullptr) return 0;
-  return std::erase_if(w->owner->timers,
-                       [&](const Timer& t) { return t.window == window && t.id == timerId; }) > 0
-             ? 1
-             : 0;
+  return w->owner->timers.Kill(window, timerId) ? 1 : 0;
 }

@@ -20,7 +20,7 @@ extern "C" int zymDestroyWindow(zymHWND window) {
   State().windows.Remove(window);
   // The owner's dispatch no longer trusts what it remembered of its windows.
   owner->windowsGone.fetch_add(1, std::memory_order_release);
-  std::erase_if(owner->timers, [&](const Timer& t) { return t.window == window; });
+  owner->timers.KillAllOf(window);
   std::erase_if(owner->posted, [&](const zymMSG& m) { return m.window == window; });
   std::erase_if(owner->sent, [&](const std::shared_ptr<SentMessage>& s) {
     if (s->msg.window != window) return false;

@@ -165,6 +165,28 @@ TEST_F(MessageLoopTest, TimerFiresOnceItsIntervalHasPassedOnTheTick) {
   EXPECT_TRUE(Pump().empty());
 }
 
+// Several timers come out by due time; timers due at the same tick in the
+// order they were first set, also after one of them was set again.
+TEST_F(MessageLoopTest, DueTimersComeOutByDueTimeThenInTheOrderTheyWereSet) {
+  Create();
+  auto ids = [](const std::vector<zymMSG>& taken) {
+    std::vector<zymWPARAM> out;
+    for (const zymMSG& m : taken) out.push_back(m.wParam);
+    return out;
+  };
+  for (uintptr_t id : {5, 1, 4, 2}) ASSERT_EQ(1, zymSetTimer(window, id, 100));
+  ASSERT_EQ(1, zymSetTimer(window, 9, 50));
+  ASSERT_EQ(1, zymSetTimer(window, 4, 100));  // set again: keeps its place among equals
+  tick.Advance(50);
+  EXPECT_EQ(ids(Pump()), (std::vector<zymWPARAM>{9}));
+  EXPECT_EQ(1, zymKillTimer(window, 1));
+  tick.Advance(50);  // 9 is due again as well, and was set after the others
+  EXPECT_EQ(ids(Pump()), (std::vector<zymWPARAM>{5, 4, 2, 9}));
+  zymDestroyWindow(window);
+  tick.Advance(1000);
+  EXPECT_TRUE(Pump().empty());
+}
+
 TEST_F(MessageLoopTest, ShortIntervalsAreRaisedToTheMinimum) {
   Create();
   zymSetTimer(window, 1, 0);
