@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <typeinfo>
+#include <utility>
 
 #include "base/zymExceptions.h"
 #include "base/zymFormat.h"
@@ -214,6 +217,37 @@ bool TzymParamsList::AddList(const TzymParamsList* source) {
   const int count = source->FCount;
   if (count == 0) return false;
   for (int i = 0; i < count; ++i) AddItemCopy(source->FItems[i]);
+  return true;
+}
+
+bool TzymParamsList::TakeList(TzymParamsList& source) {
+  CheckSource(&source);
+  // A descendant may copy items in its own way, and items of another class
+  // would change their class by moving.
+  const bool plain = typeid(*this) == typeid(TzymParamsList) && FItemClass == &NewParamsListItem &&
+                     source.FItemClass == &NewParamsListItem && &source != this;
+  if (!plain) return AddList(&source);
+  const int count = source.FCount;
+  if (count == 0) return false;
+  while (FCapacity - FCount < count) Grow();
+  for (int i = 0; i < count; ++i) {
+    TzymParamsListItem* item = std::exchange(source.FItems[i], nullptr);
+    if (typeid(*item) == typeid(TzymParamsListItem) && !IsBlank(item->Name)) {
+      FItems[FCount++] = item;
+      continue;
+    }
+    // Made elsewhere, or not copied by AddList: as AddList does it.
+    std::unique_ptr<TzymParamsListItem> odd(item);
+    try {
+      AddItemCopy(item);
+    } catch (...) {
+      // The source keeps what was not taken yet.
+      std::move(source.FItems + i + 1, source.FItems + count, source.FItems);
+      source.FCount = count - i - 1;
+      throw;
+    }
+  }
+  source.FCount = 0;
   return true;
 }
 

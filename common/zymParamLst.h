@@ -101,6 +101,11 @@ class TzymParamsList {
   virtual TzymParamsListItem* AddItemFrom(IzymParamsListItemA* item);
   bool AddList(const TzymParamsList* source);
   bool AddListRange(const TzymParamsList* source, int start, int stop);
+  // Moves the source's items behind this list's, with the result AddList
+  // gives (items with a blank name are left out), and leaves the source
+  // without items. Where a move could give another result (a list of
+  // another kind, another item class, the list itself), copies as AddList.
+  bool TakeList(TzymParamsList& source);
 
   // Index of the row marker ending the row that starts at Start, or of the
   // last item when no marker follows; false when Start is past the end.

@@ -1,5 +1,6 @@
 #include "platform/AnsiText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -91,8 +92,11 @@ constexpr std::array<unsigned char, 256> kLower = LowerTable();
 }  // namespace ansi_detail
 
 std::string AnsiLowerCase(std::string_view text) {
-  std::string out(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i) out[i] = AnsiLowerChar(text[i]);
+  std::string out(text);
+  // Through a plain pointer: a store through the string itself could change
+  // its own data pointer as far as the compiler knows.
+  char* const first = out.data();
+  std::transform(first, first + out.size(), first, AnsiLowerChar);
   return out;
 }
 

@@ -69,7 +69,7 @@ void TzymPlugin::DeliverPacket(TPluginCallRec* rec, TParsedDataList& packet, boo
     TIntfRef<IzymParamsListA> source(NewParamsListIntfA(&packet, true));
     CopyParams(source.Get(), result.Get(), 0, -1);
   } else {
-    own->List()->AddList(&packet);
+    own->List()->TakeList(packet);
   }
 }
 

@@ -114,6 +114,9 @@ class TzymPlugin : public TDataModule {
 
   // ---- data path, options, log -------------------------------------------------
   int32_t ProcessDataCall(TPluginCallRec* rec);
+  // Hands the packet's values to the Result block's list and its raw text to
+  // the Data block. The packet's items may be moved out: clear it before
+  // using it again.
   void DeliverPacket(TPluginCallRec* rec, TParsedDataList& packet, bool append);
   void GetOptionsDialogCall(TPluginCallRec* rec);
   void ShowOptionsDialogCall(TPluginCallRec* rec);

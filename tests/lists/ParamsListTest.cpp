@@ -386,6 +386,49 @@ TEST(ParamsList, AddListGoesThroughTheOverridableCopy) {
   EXPECT_FALSE(list.AddList(nullptr));
 }
 
+// TakeList ends as AddList would, and the source is left without items; a
+// list that copies in its own way still gets every item through its copy.
+TEST(ParamsList, TakeListEndsAsAddListAndEmptiesTheSource) {
+  auto fillSource = [](TzymParamsList& source) {
+    Fill(source, {"a", "b"});
+    source.GetItem(1)->Key = "own key";
+    source.GetItem(1)->DataType = 33;
+    source.GetItem(1)->State = 0;
+    source.GetItem(0)->Name = "  ";  // blank names are not copied
+  };
+  TzymParamsList copiedSource, movedSource;
+  fillSource(copiedSource);
+  fillSource(movedSource);
+  TzymParamsList copied, moved;
+  Fill(copied, {"x"});
+  Fill(moved, {"x"});
+  EXPECT_TRUE(copied.AddList(&copiedSource));
+  const TzymParamsListItem* kept = movedSource.GetItem(1);
+  EXPECT_TRUE(moved.TakeList(movedSource));
+  EXPECT_EQ(movedSource.Count(), 0);
+  ASSERT_EQ(Names(moved), Names(copied));
+  EXPECT_EQ(moved.GetItem(1), kept);  // moved, not copied
+  EXPECT_EQ(moved.GetItem(1)->Key, copied.GetItem(1)->Key);
+  EXPECT_EQ(moved.GetItem(1)->DataType, 33u);
+  EXPECT_EQ(moved.GetItem(1)->State, 0);
+  TzymParamsList empty;
+  EXPECT_FALSE(moved.TakeList(empty));
+
+  struct Counting : TzymParamsList {
+    int copies = 0;
+    TzymParamsListItem* AddItemCopy(const TzymParamsListItem* item) override {
+      ++copies;
+      return TzymParamsList::AddItemCopy(item);
+    }
+  };
+  Counting counting;
+  TzymParamsList source;
+  Fill(source, {"a", "b"});
+  EXPECT_TRUE(counting.TakeList(source));
+  EXPECT_EQ(counting.copies, 2);
+  EXPECT_THAT(Names(counting), testing::ElementsAre("a", "b"));
+}
+
 // A list copied into itself takes its items as they were before the copy.
 TEST(ParamsList, AListCopiedIntoItselfIsCopiedOnce) {
   using Copy = void (*)(TzymParamsList&);
