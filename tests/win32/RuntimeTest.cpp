@@ -183,7 +183,7 @@ TEST_F(RuntimeTest, SendToOwnThreadCallsTheProcedureDirectly) {
   EXPECT_EQ(1u, rec.Calls().size());
 }
 
-TEST_F(RuntimeTest, SendToAThreadThatDoesNotAnswerTimesOutAndIsHandledLater) {
+TEST_F(RuntimeTest, SendToAThreadThatDoesNotAnswerTimesOutAndIsWithdrawn) {
   Recorder remote;
   SilentOwner owner(remote);
   EXPECT_EQ(0, zymSendMessageTimeout(owner.Window(), ZYM_WM_USER + 3, 3, 0, 50, nullptr));
