@@ -1,26 +1,21 @@
 // Hidden windows: a handle bound to the creating thread, a procedure and its data.
 #include "platform/runtime/win32/HiddenWindows.h"
 
-#include <iterator>
-#include <mutex>
-
 namespace zymrt {
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"ZymRuntimeHiddenWindow";
 constexpr wchar_t kDestroyRequestName[] = L"ZymRuntimeDestroyWindow";
-// The property that marks a window destroyed from another thread.
-constexpr wchar_t kBeingDestroyedName[] = L"ZymRuntimeBeingDestroyed";
+// The window's extra memory at this offset is non-zero once the window has
+// been destroyed from another thread. Any thread of the process reads it
+// without asking the system's server.
+constexpr int kBeingDestroyedOffset = 0;
 
 struct WindowData {
   zymWndProc proc;
   void* userData;
 };
-
-// Serialises marking windows from other threads, so that only one of two
-// threads destroying the same window learns that it existed.
-std::mutex g_markMutex;
 
 bool Delivered(UINT message) {
   return (message == ZYM_WM_TIMER || message >= ZYM_WM_USER) && message != DestroyRequestMessage();
@@ -35,12 +30,11 @@ LRESULT CALLBACK ClassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
   auto* data = reinterpret_cast<WindowData*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    RemovePropW(window, kBeingDestroyedName);
     delete data;
   } else if (message == DestroyRequestMessage()) {
     DestroyWindow(window);
     return 0;
-  } else if (data != nullptr && Delivered(message) && !IsBeingDestroyed(window)) {
+  } else if (data != nullptr && Delivered(message) && GetWindowLongPtrW(window, kBeingDestroyedOffset) == 0) {
     return data->proc(ToHandle(window), message, wParam, static_cast<zymLPARAM>(lParam), data->userData);
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -65,29 +59,36 @@ class WindowClass {
     wc.lpfnWndProc = &ClassProcedure;
     wc.hInstance = ThisModule();
     wc.lpszClassName = kClassName;
-    registered_ = RegisterClassExW(&wc) != 0;
-    usable_ = registered_ || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    wc.cbWndExtra = sizeof(LONG_PTR);
+    atom_ = RegisterClassExW(&wc);
+    registered_ = atom_ != 0;
+    // Registered before by this module: the system names the class's atom.
+    if (!registered_ && GetLastError() == ERROR_CLASS_ALREADY_EXISTS)
+      atom_ = static_cast<ATOM>(GetClassInfoExW(ThisModule(), kClassName, &wc));
   }
   ~WindowClass() {
     if (registered_) UnregisterClassW(kClassName, ThisModule());
   }
-  bool Usable() const { return usable_; }
+  // The class's atom, 0 when the system refused the class. Every module's
+  // class of this name has the same atom.
+  ATOM Atom() const { return atom_; }
 
  private:
+  ATOM atom_ = 0;
   bool registered_ = false;
-  bool usable_ = false;
 };
 
-bool ClassRegistered() {
+ATOM ClassAtom() {
   static const WindowClass windowClass;
-  return windowClass.Usable();
+  return windowClass.Atom();
 }
 
-// Marks a window of another thread; false when it is already marked.
+// Marks a window of another thread; false when it was marked already (the
+// system swaps the value, so of two threads only one finds it unmarked).
 bool MarkBeingDestroyed(HWND window) {
-  std::lock_guard<std::mutex> guard(g_markMutex);
-  if (IsBeingDestroyed(window)) return false;
-  return SetPropW(window, kBeingDestroyedName, reinterpret_cast<HANDLE>(1)) != 0;
+  SetLastError(ERROR_SUCCESS);
+  const LONG_PTR before = SetWindowLongPtrW(window, kBeingDestroyedOffset, 1);
+  return before == 0 && GetLastError() == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -98,11 +99,13 @@ UINT DestroyRequestMessage() {
 }
 
 bool IsHiddenWindow(HWND window) {
-  wchar_t name[std::size(kClassName) + 1] = {};
-  return GetClassNameW(window, name, static_cast<int>(std::size(name))) > 0 && lstrcmpW(name, kClassName) == 0;
+  const ATOM atom = ClassAtom();
+  return atom != 0 && GetClassLongPtrW(window, GCW_ATOM) == atom;
 }
 
-bool IsBeingDestroyed(HWND window) { return GetPropW(window, kBeingDestroyedName) != nullptr; }
+bool IsBeingDestroyed(HWND window) {
+  return IsHiddenWindow(window) && GetWindowLongPtrW(window, kBeingDestroyedOffset) != 0;
+}
 
 Disposition DispositionOf(const MSG& msg) {
   if (msg.hwnd == nullptr) return Disposition::Keep;
@@ -119,7 +122,7 @@ void Discard(const MSG& msg) {
 using namespace zymrt;
 
 extern "C" zymHWND zymCreateWindow(zymWndProc proc, void* userData) {
-  if (proc == nullptr || !ClassRegistered()) return 0;
+  if (proc == nullptr || ClassAtom() == 0) return 0;
   auto* data = new WindowData{proc, userData};
   HWND window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), data);
   // Once created, the window owns its data and frees it when destroyed.

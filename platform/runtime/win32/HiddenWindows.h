@@ -5,7 +5,7 @@
 // system sends a window goes to the system's default procedure.
 //
 // Only the owner thread may destroy a window, so zymDestroyWindow from
-// another thread marks the window with a property, which every function of
+// another thread marks the window (in its extra memory), which every function of
 // the runtime honours at once (the window counts as gone, its messages are
 // dropped, its procedure is no longer called), and posts the owner a request
 // that destroys the window the next time the owner looks at its queue.
