@@ -42,9 +42,12 @@ TWregRegistryStorage::TWregRegistryStorage() : registry_(std::make_unique<Regist
 TWregRegistryStorage::~TWregRegistryStorage() = default;
 
 bool TWregRegistryStorage::TryRoot(uint8_t root, const std::string& basePath, bool create) {
+  openKey_.reset();
   if (!SelectsARoot(root)) return false;
   try {
-    return registry_->SelectRoot(static_cast<RegRoot>(root & 0x7F)) && registry_->OpenKey(basePath, create);
+    if (!registry_->SelectRoot(static_cast<RegRoot>(root & 0x7F)) || !registry_->OpenKey(basePath, create)) return false;
+    openKey_ = basePath;
+    return true;
   } catch (const EzymError&) {
     return false;
   }
@@ -58,10 +61,16 @@ bool TWregRegistryStorage::OpenRoot(uint8_t firstRoot, uint8_t secondRoot, const
   return TryRoot(firstRoot, basePath, create) || TryRoot(secondRoot, basePath, create);
 }
 
+// The items of one key follow each other: the key is opened once for them,
+// and they read what the file held then.
 bool TWregRegistryStorage::Select(const TWregItem& item) {
   item_ = &item;
+  if (openKey_ == item.keyPath) return true;
+  openKey_.reset();
   try {
-    return registry_->OpenKey(item.keyPath, create_);
+    if (!registry_->OpenKey(item.keyPath, create_)) return false;
+    openKey_ = item.keyPath;
+    return true;
   } catch (const EzymError&) {
     return false;
   }
@@ -133,6 +142,7 @@ bool TWregRegistryStorage::DropUnreadable() {
 }
 
 bool TWregRegistryStorage::DeleteItem() {
+  openKey_.reset();  // the key itself may go
   const std::string& key = item_->keyPath;
   if (!DeepEnoughToDelete(key)) return false;
   std::string valueKey = key + "\\" + item_->valueName;
@@ -149,6 +159,9 @@ std::vector<std::string> TWregRegistryStorage::KeyNames() { return registry_->Ge
 
 std::vector<std::string> TWregRegistryStorage::ValueNames() { return registry_->GetValueNames(); }
 
-void TWregRegistryStorage::Release() { registry_->CloseKey(); }
+void TWregRegistryStorage::Release() {
+  openKey_.reset();
+  registry_->CloseKey();
+}
 
 }  // namespace zym

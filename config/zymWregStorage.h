@@ -4,6 +4,7 @@
 // pass, is pointed at one item line after another, and is released at the
 // end of the pass.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ class TWregRegistryStorage : public TWregStorage {
   bool create_ = false;
   std::unique_ptr<Registry> registry_;
   const TWregItem* item_ = nullptr;
+  // The key open for the pass, kept for the following items of the same key
+  // until something may have deleted it.
+  std::optional<std::string> openKey_;
 };
 
 class TWregIniStorage : public TWregStorage {
