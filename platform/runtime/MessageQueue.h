@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/runtime/PostedQueue.h"
 #include "platform/runtime/TimerSet.h"
 #include "platform/runtime/WindowTable.h"
 #include "zymplatform.h"
@@ -46,7 +47,7 @@ struct ThreadQueue {
   // this thread finishes, and when its timers change.
   std::condition_variable changed;
   int waiters = 0;  // threads waiting on changed
-  std::deque<zymMSG> posted;
+  PostedQueue posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   TimerSet timers;
   bool quitPending = false;

@@ -94,18 +94,16 @@ extern "C" void zymPostQuitMessage(int exitCode) {
 
 extern "C" int zymPeekMessage(zymMSG* msg, int remove) {
   std::unique_lock<std::mutex> lock(State().mutex);
-  zymMSG m{};
-  if (!TakeMessage(CurrentQueue(), lock, remove != 0, m)) return 0;
-  if (msg != nullptr) *msg = m;
-  return 1;
+  zymMSG unused;
+  return TakeMessage(CurrentQueue(), lock, remove != 0, msg != nullptr ? *msg : unused) ? 1 : 0;
 }
 
 extern "C" int zymGetMessage(zymMSG* msg) {
   std::unique_lock<std::mutex> lock(State().mutex);
   ThreadQueue& queue = CurrentQueue();
-  zymMSG m{};
+  zymMSG unused;
+  zymMSG& m = msg != nullptr ? *msg : unused;
   while (!TakeMessage(queue, lock, true, m)) WaitForChange(queue, lock, queue.timers.NextDue());
-  if (msg != nullptr) *msg = m;
   return m.message == ZYM_WM_QUIT ? 0 : 1;
 }
 

@@ -21,7 +21,7 @@ extern "C" int zymDestroyWindow(zymHWND window) {
   // The owner's dispatch no longer trusts what it remembered of its windows.
   owner->windowsGone.fetch_add(1, std::memory_order_release);
   owner->timers.KillAllOf(window);
-  std::erase_if(owner->posted, [&](const zymMSG& m) { return m.window == window; });
+  owner->posted.RemoveIf([&](const zymMSG& m) { return m.window == window; });
   std::erase_if(owner->sent, [&](const std::shared_ptr<SentMessage>& s) {
     if (s->msg.window != window) return false;
     FinishSend(*s, false, 0);
