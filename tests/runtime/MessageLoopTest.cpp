@@ -73,6 +73,26 @@ TEST_F(MessageLoopTest, PostedMessagesWaitForTheOwnerAndArriveInOrder) {
   EXPECT_EQ(zymGetCurrentThreadId(), rec.calls[1].thread);
 }
 
+// Many messages waiting at once, around the end of the queue's storage, and a
+// destroyed window's messages taken out from between the others.
+TEST_F(MessageLoopTest, ManyWaitingMessagesKeepTheirOrderWhenAWindowGoesBetweenThem) {
+  Create();
+  Recorder otherRec;
+  const zymHWND other = zymCreateWindow(&Recorder::Proc, &otherRec);
+  for (int i = 0; i < 10; ++i) zymPostMessage(window, ZYM_WM_USER, 1000, 0);
+  Pump();  // the next messages start further on in the storage
+  rec.calls.clear();
+  for (zymWPARAM i = 0; i < 40; ++i) zymPostMessage(i % 3 == 0 ? other : window, ZYM_WM_USER, i, 0);
+  zymDestroyWindow(other);
+  Pump();
+  std::vector<zymWPARAM> got, expected;
+  for (const auto& c : rec.calls) got.push_back(c.wParam);
+  for (zymWPARAM i = 0; i < 40; ++i)
+    if (i % 3 != 0) expected.push_back(i);
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(otherRec.calls.empty());
+}
+
 TEST_F(MessageLoopTest, SendToOwnThreadCallsTheProcedureDirectly) {
   Create();
   rec.answer = 42;
