@@ -3,7 +3,7 @@
 // written back once by UpdateFile when something changed. Section and key
 // names are compared without regard to letter case and without the blanks
 // around them; the text is kept as the bytes of the file (8-bit text in the
-// process code page).
+// process code page), but for a NUL octet, which ends the line it stands in.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,7 +31,8 @@ class IniFile {
   bool ValueExists(std::string_view section, std::string_view key) const;
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
   // Raises EFileError, changing nothing, for what one line of the file
-  // cannot carry (line breaks, "=" in a key, "]" in a section name).
+  // cannot carry (line breaks, NUL octets, "=" in a key, "]" in a section
+  // name).
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   // Names in the order of the file.
