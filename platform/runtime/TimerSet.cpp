@@ -8,20 +8,19 @@ void TimerSet::Move(Place place, uint64_t due, uint32_t interval) {
   auto node = byDue_.extract(place);
   node.value().due = due;
   node.value().interval = interval;
-  const Id id = node.value().id;
-  byId_[id] = byDue_.insert(std::move(node)).position;
+  byDue_.insert(std::move(node));
 }
 
 void TimerSet::Set(zymHWND window, uintptr_t id, uint32_t interval, uint64_t due) {
   const Id key{window, id};
   auto it = byId_.find(key);
   if (it != byId_.end()) {
-    Move(it->second, due, interval);
+    Move(PlaceOf(it->second), due, interval);
     return;
   }
   const Place place = byDue_.insert(Timer{due, nextOrder_++, key, interval}).first;
   try {
-    byId_.emplace(key, place);
+    byId_.emplace(key, &*place);
   } catch (...) {
     byDue_.erase(place);
     throw;
@@ -31,7 +30,7 @@ void TimerSet::Set(zymHWND window, uintptr_t id, uint32_t interval, uint64_t due
 bool TimerSet::Kill(zymHWND window, uintptr_t id) {
   auto it = byId_.find(Id{window, id});
   if (it == byId_.end()) return false;
-  byDue_.erase(it->second);
+  byDue_.erase(PlaceOf(it->second));
   byId_.erase(it);
   return true;
 }

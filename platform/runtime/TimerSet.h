@@ -42,12 +42,14 @@ class TimerSet {
   };
   using Place = std::set<Timer>::iterator;
 
-  // Moves the timer at place to its new due time; the same set node is
-  // reused, so no tick allocates.
+  // Moves the timer at place to its new due time. The same set node is
+  // reused, so no tick allocates, and the element keeps its address, so
+  // byId_ stays right without being looked at.
   void Move(Place place, uint64_t due, uint32_t interval);
+  Place PlaceOf(const Timer* timer) const { return byDue_.find(*timer); }
 
   std::set<Timer> byDue_;
-  std::unordered_map<Id, Place, IdHash> byId_;
+  std::unordered_map<Id, const Timer*, IdHash> byId_;
   uint64_t nextOrder_ = 0;
 };
 
