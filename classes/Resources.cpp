@@ -7,6 +7,7 @@
 #include "base/zymFormat.h"
 #include "classes/ClassesErrors.h"
 #include "classes/SameText.h"
+#include "platform/ModuleResources.h"
 
 namespace zym {
 namespace {
@@ -36,11 +37,13 @@ bool RegisterResource(const char* name, const uint8_t* data, size_t size) {
 }
 
 std::optional<std::span<const uint8_t>> FindResource(std::string_view name) {
-  Table& t = TheTable();
-  std::lock_guard guard(t.lock);
-  for (const Entry& e : t.entries)
-    if (SameText(e.name, name)) return e.data;
-  return std::nullopt;
+  {
+    Table& t = TheTable();
+    std::lock_guard guard(t.lock);
+    for (const Entry& e : t.entries)
+      if (SameText(e.name, name)) return e.data;
+  }
+  return FindModuleResource(name);
 }
 
 std::span<const uint8_t> LoadResource(std::string_view name) {

@@ -3,6 +3,7 @@
 // that opens the same lock file path waits for the others; waiting has no
 // time limit. Threads of one process also exclude each other, because each
 // lock opens the file on its own.
+#include <cstdint>
 #include <string>
 
 #include "base/zymExceptions.h"
@@ -22,7 +23,7 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  int fd_ = -1;
+  intptr_t fd_ = -1;  // the lock file's descriptor (POSIX) or handle (Windows)
 };
 
 // Replaces the file at path with data so that a reader sees either the old

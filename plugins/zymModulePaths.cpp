@@ -1,6 +1,5 @@
 #include "plugins/zymModulePaths.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "plugins/zymPluginText.h"
@@ -56,17 +55,6 @@ std::string AppNameFromRegistryPath(std::string_view registryPath) {
     start = sep + 1;
   }
   return Trim(registryPath.substr(start, registryPath.find('\\', start) - start));
-}
-
-std::string CommonAppDataFolder() {
-#ifdef _WIN32
-  return {};
-#else
-  const char* dirs = std::getenv("XDG_DATA_DIRS");
-  std::string first = dirs ? std::string(dirs).substr(0, std::string_view(dirs).find(':')) : "";
-  if (first.empty() || first[0] != '/') first = "/usr/local/share";
-  return WithDelim(first);
-#endif
 }
 
 std::string AppDataPath(std::string_view registryPath, std::string_view fallbackFolder) {

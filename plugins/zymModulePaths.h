@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/KnownFolders.h"  // CommonAppDataFolder
+
 namespace zym {
 
 // The file-system separator of this platform.
@@ -31,11 +33,6 @@ std::string ConfigIdFromPrefix(std::string_view prefix);
 // The application name of a registry path: its fourth "\"-separated field
 // (with the usual leading "\" the name after "Software\Maker\"), trimmed.
 std::string AppNameFromRegistryPath(std::string_view registryPath);
-
-// The all-users application data folder with a trailing separator. On POSIX
-// the first folder of $XDG_DATA_DIRS, else /usr/local/share; empty when the
-// platform offers none.
-std::string CommonAppDataFolder();
 
 // AppDataPath: CommonAppDataFolder + the application name (made safe with
 // blanks) + separator, or FallbackFolder when there is no common folder.

@@ -7,6 +7,7 @@
 #include "plugins/zymParsedData.h"
 #include "plugins/zymPluginCall.h"
 #include "plugins/zymPluginModule.h"
+#include "platform/SharedMemory.h"
 
 namespace zym {
 
@@ -35,7 +36,10 @@ void AppendToDataBuffer(TPluginDataBlock& data, const std::string& text, bool ap
     newSize = text.size();
     if (hasBuffer) data.Size = 0;
   }
-  void* grown = hasBuffer ? std::realloc(buffer, newSize) : std::calloc(newSize, 1);
+  // At least one byte: a zero-size realloc may free the host's buffer and
+  // answer nullptr, and an empty text still hands the host a buffer.
+  const size_t allocSize = newSize == 0 ? 1 : newSize;
+  void* grown = hasBuffer ? SharedRealloc(buffer, allocSize) : SharedAlloc(allocSize);
   if (!grown) throw std::bad_alloc();
   buffer = static_cast<uint8_t*>(grown);
   if (!hasBuffer) {

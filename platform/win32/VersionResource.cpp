@@ -6,14 +6,14 @@
 
 #include <vector>
 
-#include "platform/AnsiText.h"
+#include "platform/win32/WideNames.h"
 
 namespace zym {
 
 FileVersion ReadFileVersion(const std::string& fileName) noexcept {
   try {
-    const std::u16string wide = AnsiToWide(fileName);
-    const auto* path = reinterpret_cast<const wchar_t*>(wide.c_str());
+    const std::wstring wide = win32::WideName(fileName);
+    const wchar_t* path = wide.c_str();
     DWORD ignored = 0;
     const DWORD size = ::GetFileVersionInfoSizeW(path, &ignored);
     if (size == 0) return {};

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "base/zymFormat.h"
-#include "platform/AnsiText.h"
+#include "platform/win32/WideNames.h"
 #include "platform/FileLock.h"
 
 namespace zym {
@@ -16,8 +16,7 @@ class IniFileLock::Held {
  public:
   explicit Held(const std::string& name) {
     const std::string objectName = IniFileLockObjectName(name);
-    const std::u16string wide = AnsiToWide(objectName);
-    mutex_ = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(wide.c_str()));
+    mutex_ = ::CreateMutexW(nullptr, FALSE, win32::WideName(objectName).c_str());
     if (mutex_ == nullptr)
       throw EFileError(Format("Cannot create the lock \"%s\": error %lu", objectName.c_str(), ::GetLastError()));
     const DWORD result = ::WaitForSingleObject(mutex_, INFINITE);
