@@ -354,7 +354,9 @@ typedef int32_t (ZYMPLUGIN_CALL *TGetLogEx)(TPluginCallRec *rec);
 
 #if defined(ZYMPLUGIN_BUILDING)
 #  if defined(_WIN32)
-#    define ZYMPLUGIN_EXPORT __declspec(dllexport)
+     /* The library's .def file names the exports, undecorated; dllexport
+      * would add the decorated __stdcall names of a 32-bit build. */
+#    define ZYMPLUGIN_EXPORT
 #  else
 #    define ZYMPLUGIN_EXPORT __attribute__((visibility("default")))
 #  endif

@@ -4,10 +4,13 @@
 
 #include <windows.h>
 #include <psapi.h>
+// windows.h names GetModuleFileNameA/W through a macro; ours is meant here.
+#undef GetModuleFileName
 
 #include <vector>
 
 #include "platform/win32/WideNames.h"
+
 
 namespace zym {
 

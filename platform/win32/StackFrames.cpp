@@ -4,6 +4,8 @@
 
 #include <windows.h>
 #include <dbghelp.h>
+// windows.h names GetModuleFileNameA/W through a macro; ours is meant here.
+#undef GetModuleFileName
 
 #include <cstdint>
 #include <mutex>
@@ -11,6 +13,7 @@
 
 #include "base/zymFormat.h"
 #include "platform/Modules.h"
+
 
 namespace zym::stack {
 

@@ -5,13 +5,40 @@
  * what the headers promise; otherwise the failed step is printed.
  *
  * Usage: CHostExports <plug-in library> */
-#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "zymplatform.h"
 #include "zymplugin.h"
+
+/* ---- What differs between the systems: loading a library, and the
+ * allocator of kind-4 buffers that the host shares with the plug-in ------- */
+#ifdef _WIN32
+#include <windows.h>
+#include <objbase.h>
+typedef HMODULE Library;
+static Library OpenLibrary(const char *path) {
+  wchar_t wide[MAX_PATH];
+  if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return NULL;
+  return LoadLibraryW(wide);
+}
+static void *LibrarySymbol(Library library, const char *name) { return (void *)GetProcAddress(library, name); }
+static void CloseLibrary(Library library) { FreeLibrary(library); }
+static const char *LibraryError(void) { return "LoadLibraryW failed"; }
+static void *SharedAlloc(size_t size) { return CoTaskMemAlloc(size); }
+static void SharedFree(void *block) { CoTaskMemFree(block); }
+#else
+#include <dlfcn.h>
+typedef void *Library;
+static Library OpenLibrary(const char *path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+/* Object pointers to function pointers: POSIX guarantees dlsym's results convert. */
+static void *LibrarySymbol(Library library, const char *name) { return dlsym(library, name); }
+static void CloseLibrary(Library library) { dlclose(library); }
+static const char *LibraryError(void) { return dlerror(); }
+static void *SharedAlloc(size_t size) { return malloc(size); }
+static void SharedFree(void *block) { free(block); }
+#endif
 
 /* ---- A host list: items with a name and a value, nothing more ------------ */
 
@@ -403,7 +430,7 @@ static int Run(const Exports *x) {
     SetInt(&call.list, "X", 0);
     call.rec.CallTypes = 0x02;
     call.rec.DataSourceId = 1;
-    char *octets = malloc(3);
+    char *octets = SharedAlloc(3);
     memcpy(octets, "a;b", 3);
     call.rec.Data.Kind = dkBuffer;
     call.rec.Data.Size = 3;
@@ -418,9 +445,9 @@ static int Run(const Exports *x) {
     CHECK(call.rec.Result.Kind == dkListIntf && call.rec.Result.Ptr == (uintptr_t)&resultRef);
     if (call.rec.Data.Kind == dkBuffer && call.rec.Data.Ptr) {
       CHECK(call.rec.Data.Size >= 3 && memcmp((void *)call.rec.Data.Ptr, "a;b", 3) == 0);
-      free((void *)call.rec.Data.Ptr); /* the plug-in grew the host's buffer */
+      SharedFree((void *)call.rec.Data.Ptr); /* the plug-in grew the host's buffer */
     } else {
-      free(octets); /* consumed: still the host's to free */
+      SharedFree(octets); /* consumed: still the host's to free */
     }
     ListClear(&results.intf);
     Release(&call);
@@ -464,28 +491,27 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: %s <plug-in library>\n", argv[0]);
     return 2;
   }
-  void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  Library library = OpenLibrary(argv[1]);
   if (!library) {
-    fprintf(stderr, "%s\n", dlerror());
+    fprintf(stderr, "%s\n", LibraryError());
     return 2;
   }
   Exports x;
-  /* Object pointers to function pointers: POSIX guarantees dlsym's results convert. */
-  *(void **)&x.Create = dlsym(library, "CreatePluginInstance");
-  *(void **)&x.Free = dlsym(library, "FreePluginInstance");
-  *(void **)&x.GetModuleInfo = dlsym(library, "GetModuleInfo");
-  *(void **)&x.GetOptionsDialog = dlsym(library, "GetOptionsDialog");
-  *(void **)&x.ShowOptionsDialog = dlsym(library, "ShowOptionsDialog");
-  *(void **)&x.Execute = dlsym(library, "ExecutePluginCommand");
-  *(void **)&x.ProcessData = dlsym(library, "ProcessData");
-  *(void **)&x.GetLogEx = dlsym(library, "GetLogEx");
+  *(void **)&x.Create = LibrarySymbol(library, "CreatePluginInstance");
+  *(void **)&x.Free = LibrarySymbol(library, "FreePluginInstance");
+  *(void **)&x.GetModuleInfo = LibrarySymbol(library, "GetModuleInfo");
+  *(void **)&x.GetOptionsDialog = LibrarySymbol(library, "GetOptionsDialog");
+  *(void **)&x.ShowOptionsDialog = LibrarySymbol(library, "ShowOptionsDialog");
+  *(void **)&x.Execute = LibrarySymbol(library, "ExecutePluginCommand");
+  *(void **)&x.ProcessData = LibrarySymbol(library, "ProcessData");
+  *(void **)&x.GetLogEx = LibrarySymbol(library, "GetLogEx");
   if (!x.Create || !x.Free || !x.GetModuleInfo || !x.GetOptionsDialog || !x.ShowOptionsDialog || !x.Execute ||
       !x.ProcessData || !x.GetLogEx) {
     fprintf(stderr, "an export is missing\n");
     return 2;
   }
   const int failed = Run(&x);
-  dlclose(library);
+  CloseLibrary(library);
   if (!failed) printf("every export answered as the headers say\n");
   return failed;
 }

@@ -95,13 +95,30 @@ void ReadAttributes(TXmlTree& tree, size_t index, IXmlReader* reader) {
   Check(hr, reader);
 }
 
+// The reader's default limit is 256 levels.
+constexpr LONG_PTR kMaxDepth = 1 << 20;
+
+[[noreturn]] void RaiseBesideDocumentElement(IXmlReader* reader, const char* what) {
+  UINT line = 0, column = 0;
+  reader->GetLineNumber(&line);
+  reader->GetLinePosition(&column);
+  throw EXmlError(Format("XML error: %s beside the document element at line %u, column %u", what, line, column));
+}
+
+// Text or a second element beside the document element is refused here, not
+// left to the reader: not every XmlLite refuses them.
 void CopyElements(TXmlTree& tree, IXmlReader* reader) {
   std::vector<size_t> open;  // tree indexes of the elements not yet ended
+  bool hadDocumentElement = false;
   XmlNodeType type;
   HRESULT hr;
   while ((hr = reader->Read(&type)) == S_OK) {
+    if (open.empty() && (type == XmlNodeType_Text || type == XmlNodeType_CDATA))
+      RaiseBesideDocumentElement(reader, "text");
     switch (type) {
       case XmlNodeType_Element: {
+        if (open.empty() && hadDocumentElement) RaiseBesideDocumentElement(reader, "a second element");
+        hadDocumentElement = true;
         const bool empty = reader->IsEmptyElement();
         const size_t index = tree.Open(CurrentName(reader));
         ReadAttributes(tree, index, reader);
@@ -117,7 +134,7 @@ void CopyElements(TXmlTree& tree, IXmlReader* reader) {
         break;
       case XmlNodeType_Text:
       case XmlNodeType_CDATA:
-        if (!open.empty()) tree.Node(open.back()).Text += CurrentValue(reader);
+        tree.Node(open.back()).Text += CurrentValue(reader);
         break;
       default:
         break;
@@ -134,6 +151,9 @@ void CopyElements(TXmlTree& tree, IXmlReader* reader) {
 TXmlTree TXmlTree::Parse(std::string_view ansiText) {
   TXmlTree tree;
   if (!HoldsNoElement(ansiText)) {
+    // Text before the document element; not every XmlLite reports it.
+    const size_t first = ansiText.find_first_not_of(" \t\r\n");
+    if (ansiText[first] != '<') throw EXmlError("XML error: text before the document element at line 1");
     const std::string utf8 = AnsiToUtf8(ansiText);
     TComPtr<IStream> stream;
     Check(CreateStreamOnHGlobal(nullptr, TRUE, &stream), nullptr);
@@ -146,6 +166,8 @@ TXmlTree TXmlTree::Parse(std::string_view ansiText) {
     Check(xmlLite.CreateInput(stream.get(), nullptr, L"utf-8", TRUE, nullptr, &input), nullptr);
     TComPtr<IXmlReader> reader;
     Check(xmlLite.CreateReader(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader), nullptr), nullptr);
+    // Nesting as deep as the text allows: the tree is built without recursion.
+    Check(reader->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxDepth), reader.get());
     Check(reader->SetInput(input.get()), reader.get());
     CopyElements(tree, reader.get());
   }
