@@ -88,7 +88,7 @@ class TsharkCrossCheck : public testing::Test {
     test::WriteTcpPcap(pcap.string(), frames);
     int status = 0;
     const std::string out = RunCommand(
-        Format("%s -n -r '%s' -T fields -E separator=';' -E occurrence=a%s", kTshark, pcap.c_str(), kFields), status);
+        Format("%s -n -r '%s' -T fields -E separator=';' -E occurrence=a%s", kTshark, pcap.string().c_str(), kFields), status);
     std::vector<std::vector<std::string>> rows;
     for (const std::string& line : Split(out, '\n'))
       if (!line.empty()) rows.push_back(Split(line, ';'));
