@@ -14,3 +14,8 @@ for preset in debug asan tsan; do
 done
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh
+
+# Windows: both DLLs cross-built (their build tools come from the debug build
+# above), the 64-bit suite run under wine64 in one wine session. Left out
+# when ZYM_WINDOWS_TESTS=0 or wine64 is missing.
+bash scripts/test-windows.sh

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The Windows stage: builds dnp3.dll for x86-64 and x86 (presets win64 and
+# win32; the 32-bit build proves its layout at compile time and checks its
+# export table after linking) and runs the 64-bit suite under wine64, all in
+# one wine session in a temporary prefix. Needs the debug build's tools
+# (build/debug). Skipped when ZYM_WINDOWS_TESTS=0 or wine64 is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+if [ "${ZYM_WINDOWS_TESTS:-1}" = 0 ]; then
+  echo "Windows stage skipped (ZYM_WINDOWS_TESTS=0)"
+  exit 0
+fi
+if [ ! -x "$wine" ]; then
+  echo "Windows stage skipped (no $wine; scripts/install-deps.sh installs wine64)"
+  exit 0
+fi
+
+start=$(date +%s)
+jobs=$(nproc)
+for preset in win64 win32; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+built=$(date +%s)
+
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX WINEDEBUG=-all
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+"$wineserver" -p      # one server for the whole suite
+"$wine" wineboot -i >/dev/null 2>&1   # the prefix is made once, before the tests
+ctest --preset win64 -j "$jobs"
+echo "Windows stage: build $((built - start)) s, wine suite $(($(date +%s) - built)) s"
