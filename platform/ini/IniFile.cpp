@@ -141,7 +141,7 @@ std::string IniFile::Text() const {
   // A first key that begins with the octets of a byte order mark would lose
   // them to the reader, which takes them for the file's mark; behind a line
   // break they stay the key's.
-  if (text.starts_with(kBom)) text.insert(0, "\n");
+  if (text.starts_with(kBom)) text = "\n" + text;
   return text;
 }
 
