@@ -10,7 +10,7 @@
 #include "classes/StringList.h"
 #include "classes/WideStringList.h"
 #include "localisation/TWtranslator.h"
-#include "tests/settings/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zym::test {
 

@@ -9,6 +9,7 @@
 #include "ModuleFixture.h"
 #include "common/zymParamsListIntf.h"
 #include "plugins/zymParserItems.h"
+#include "tests/support/Environment.h"
 
 namespace zym::test {
 namespace {
@@ -20,9 +21,10 @@ class Module : public ModuleFixture {
  protected:
   Module() {
     const char* tmp = std::getenv("ZYM_TEST_TMP");
-    const std::string folder = std::string(tmp ? tmp : "/tmp") + "/module-registry";
+    const std::filesystem::path folder =
+        std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path()) / "module-registry";
     std::filesystem::create_directories(folder);
-    setenv("ZYM_REGISTRY_DIR", folder.c_str(), 1);
+    zymtest::SetEnv("ZYM_REGISTRY_DIR", folder.string());
     module->ModuleRegistryPath = "Software\\ModuleTest";
     int32_t result = 0;
     module->zymPluginLoad(*module, nullptr, result);

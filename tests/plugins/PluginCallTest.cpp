@@ -13,6 +13,8 @@
 #include "plugins/zymPluginCall.h"
 #include "plugins/zymPluginModule.h"
 #include "plugins/zymPluginParams.h"
+#include "tests/support/Environment.h"
+#include "tests/support/TempFolder.h"
 
 namespace zym {
 namespace {
@@ -101,11 +103,10 @@ namespace {
 // The module's own settings place decides where a pass goes: its INI file
 // and section prefix here, and the busy flag is down again afterwards.
 TEST(ModuleSettings, SaveAndLoadGoThroughTheModulesIniFile) {
-  char folder[] = "/tmp/zym-module-settings-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  ::setenv("ZYM_LOCK_DIR", folder, 1);
+  zymtest::TempFolder folder("module-settings");
+  zymtest::ScopedEnv lockDir("ZYM_LOCK_DIR", folder.Path());
   TzymPlugin module(nullptr, nullptr);
-  module.INIFile = std::string(folder) + "/host.ini";
+  module.INIFile = folder.File("host.ini");
   module.INISectionPrefix = "DNP";
   TStringList items;
   items.Add("Left,Left");
@@ -123,9 +124,6 @@ TEST(ModuleSettings, SaveAndLoadGoThroughTheModulesIniFile) {
   EXPECT_TRUE(module.LoadSettings(&items, &loaded));
   EXPECT_EQ(loaded.GetValue("Left").ToAnsi(), "4");
   EXPECT_FALSE(module.ProcessSettings(smLoad, nullptr, nullptr, "", &loaded));
-
-  std::filesystem::remove_all(folder);
-  ::unsetenv("ZYM_LOCK_DIR");
 }
 
 }  // namespace

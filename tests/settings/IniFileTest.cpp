@@ -5,7 +5,8 @@
 #include <string_view>
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Environment.h"
 #include "WriterProcesses.h"
 #include "platform/FileLock.h"
 #include "platform/ini/IniFileLock.h"
@@ -195,13 +196,12 @@ TEST(IniFileLock, NameKeepsOnlyLowerCaseLettersAndDigits) {
 
 TEST(IniFileLock, SameThreadMayTakeItAgain) {
   zymtest::TempFolder folder;
-  ::setenv("ZYM_LOCK_DIR", folder.Path().c_str(), 1);
+  zymtest::ScopedEnv lockDir("ZYM_LOCK_DIR", folder.Path());
   {
     IniFileLock outer(folder.File("a.ini"));
     IniFileLock inner(folder.File("A.INI"));  // the same lock: must not wait for itself
   }
   IniFileLock again(folder.File("a.ini"));
-  ::unsetenv("ZYM_LOCK_DIR");
 }
 
 // Several processes each run many passes over one INI file, every pass

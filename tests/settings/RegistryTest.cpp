@@ -8,7 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Environment.h"
 #include "platform/FileLock.h"
 
 namespace zym {
@@ -16,8 +17,8 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("ZYM_REGISTRY_DIR", folder_.Path().c_str(), 1); }
-  void TearDown() override { ::unsetenv("ZYM_REGISTRY_DIR"); }
+  void SetUp() override { zymtest::SetEnv("ZYM_REGISTRY_DIR", folder_.Path()); }
+  void TearDown() override { zymtest::UnsetEnv("ZYM_REGISTRY_DIR"); }
 
   std::string RootFile(RegRoot root) const { return folder_.File(std::string(RegRootName(root)) + ".reg"); }
   std::string ReadRootFile(RegRoot root) const {

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Environment.h"
 #include "config/zymWreg.h"
 #include "platform/ini/IniFile.h"
 #include "platform/registry/Registry.h"
@@ -25,13 +26,13 @@ class WregFixture : public ::testing::Test {
   static constexpr const char* kBase = "\\Software\\Maker\\App";
 
   void SetUp() override {
-    ::setenv("ZYM_REGISTRY_DIR", folder_.Path().c_str(), 1);
-    ::setenv("ZYM_LOCK_DIR", folder_.Path().c_str(), 1);
+    SetEnv("ZYM_REGISTRY_DIR", folder_.Path());
+    SetEnv("ZYM_LOCK_DIR", folder_.Path());
     store_.RegistryPath = kBase;
   }
   void TearDown() override {
-    ::unsetenv("ZYM_REGISTRY_DIR");
-    ::unsetenv("ZYM_LOCK_DIR");
+    UnsetEnv("ZYM_REGISTRY_DIR");
+    UnsetEnv("ZYM_LOCK_DIR");
   }
 
   zym::TWreg& Store(std::initializer_list<const char*> lines) {

@@ -1,33 +1,29 @@
 #pragma once
 // Starts several processes of the settings_writer helper at once, process p
 // writing keys "p<p>_0" ... "p<p>_<passes-1>" into one file, and waits for
-// them all.
+// them all. Each process is started and awaited by a thread of its own
+// through the C runtime's command processor, so the processes overlap.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace zymtest {
 
 inline void RunWritersAtOnce(const char* mode, const std::string& path, int processes, int passes) {
-  std::vector<pid_t> children;
-  for (int p = 0; p < processes; ++p) {
-    std::string prefix = "p" + std::to_string(p) + "_", count = std::to_string(passes);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::execl(SETTINGS_WRITER, SETTINGS_WRITER, mode, path.c_str(), prefix.c_str(), count.c_str(), nullptr);
-      ::_exit(127);
-    }
-    children.push_back(pid);
+  std::vector<std::string> commands;
+  for (int p = 0; p < processes; ++p)
+    commands.push_back(std::string("\"") + SETTINGS_WRITER + "\" " + mode + " \"" + path + "\" p" + std::to_string(p) +
+                       "_ " + std::to_string(passes));
+  std::vector<int> results(commands.size(), -1);
+  {
+    std::vector<std::jthread> starters;
+    for (size_t i = 0; i < commands.size(); ++i)
+      starters.emplace_back([&, i] { results[i] = std::system(commands[i].c_str()); });
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(results[i], 0) << commands[i];
 }
 
 }  // namespace zymtest
