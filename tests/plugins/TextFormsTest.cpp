@@ -2,6 +2,7 @@
 // paths, the module information record, log folding and the options answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -99,11 +100,16 @@ TEST(ModulePaths, ConfigIdFromPrefix) {
 
 TEST(ModulePaths, HostTextNeverLeavesTheDataFolder) {
   const std::string base = std::string("/data") + PathDelim;
-  EXPECT_EQ(ModuleDataPath(base, "", "..", "DNP3"), "/data/__/DNP3/");
-  EXPECT_EQ(ModuleDataPath(base, "", "../../etc", "DNP3"), "/data/..-..-etc/DNP3/");
-  EXPECT_EQ(ModuleDataPath(base, "", "", "."), "/data/_/");
-  EXPECT_EQ(ModuleDataPath(base, "*", "cfg", "DNP3"), "/data/DNP3/");
-  EXPECT_EQ(ModuleDataPath(base, "logs", "cfg", "DNP3"), "/data/logs/cfg/DNP3/");
+  // The folders below the base, written with '/' and joined with the system's delimiter.
+  const auto under = [&](std::string folders) {
+    std::replace(folders.begin(), folders.end(), '/', PathDelim);
+    return base + folders;
+  };
+  EXPECT_EQ(ModuleDataPath(base, "", "..", "DNP3"), under("__/DNP3/"));
+  EXPECT_EQ(ModuleDataPath(base, "", "../../etc", "DNP3"), under("..-..-etc/DNP3/"));
+  EXPECT_EQ(ModuleDataPath(base, "", "", "."), under("_/"));
+  EXPECT_EQ(ModuleDataPath(base, "*", "cfg", "DNP3"), under("DNP3/"));
+  EXPECT_EQ(ModuleDataPath(base, "logs", "cfg", "DNP3"), under("logs/cfg/DNP3/"));
   EXPECT_EQ(AppNameFromRegistryPath("\\Software\\Maker\\ the App \\Plugins"), "the App");
   EXPECT_EQ(AppNameFromRegistryPath("\\Software\\Maker"), "");
 }
