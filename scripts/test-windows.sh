@@ -36,9 +36,9 @@ trap cleanup EXIT
 "$wineserver" -p      # one server for the whole suite
 "$wine" wineboot -i >/dev/null 2>&1   # the prefix is made once, before the tests
 # A program that fails is run once more (ctest's output shows both runs): in
-# a fresh prefix a program now and then stalls or dies before its first line
-# (seen with lists_tests and dnp3_receive_test, about one run in ten, never
-# twice in a row, never on Linux). Until its cause is found this keeps the
-# stage from failing on it; a fault that repeats still fails the stage.
+# a fresh prefix a program has now and then died before its first line (seen
+# once with dnp3_receive_test, never twice in a row, never on Linux). Until
+# its cause is found this keeps the stage from failing on it; a fault that
+# repeats still fails the stage.
 ctest --preset win64 -j "$jobs" --repeat until-pass:2
 echo "Windows stage: build $((built - start)) s, wine suite $(($(date +%s) - built)) s"

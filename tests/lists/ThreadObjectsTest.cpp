@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <thread>
 #include <vector>
+
+#include "tests/support/Latch.h"
 
 using namespace zym;
 
@@ -102,7 +103,7 @@ TEST(ThreadObject, RacingFirstLockCallsCreateExactlyOneLock) {
   constexpr int kThreads = 8;
   for (int round = 0; round < 50; ++round) {
     CountingObject container;
-    std::latch start(kThreads);
+    zymtest::Latch start(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
@@ -172,7 +173,7 @@ TEST(ThreadObjectList, RegistryStyleRemovalUnderAPromotedLock) {
 TEST(ThreadParamsList, ThreadsFillOneListUnderItsLock) {
   TzymThreadParamsList shared;
   constexpr int kThreads = 4, kEach = 200;
-  std::latch start(kThreads);
+  zymtest::Latch start(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
@@ -200,7 +201,7 @@ TEST(ThreadStringList, LinesFromSeveralThreads) {
   lines.UnlockRead();
 
   constexpr int kThreads = 4, kEach = 100;
-  std::latch start(kThreads);
+  zymtest::Latch start(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {

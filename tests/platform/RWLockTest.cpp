@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <thread>
 #include <vector>
+
+#include "tests/support/Latch.h"
 
 namespace zym {
 namespace {
@@ -125,7 +126,7 @@ TEST(RWLock, PromotedReaderKeepsItsReadAfterWriting) {
 
 TEST(RWLock, TwoReadersPromotingAtOnceBothGetToWrite) {
   RWLock lock;
-  std::latch bothReading(2);
+  zymtest::Latch bothReading(2);
   int writes = 0;
   auto promote = [&] {
     lock.LockRead();
@@ -201,7 +202,7 @@ TEST(RWLock, ReadsOfManyLocksAtOnceAreEachCounted) {
 TEST(RWLock, ManyReadersHoldTheLockAtOnce) {
   constexpr int kReaders = 8;
   RWLock lock;
-  std::latch allReading(kReaders + 1), done(1);
+  zymtest::Latch allReading(kReaders + 1), done(1);
   std::vector<std::thread> readers;
   for (int i = 0; i < kReaders; ++i) {
     readers.emplace_back([&] {
