@@ -207,18 +207,4 @@ void Registry::WriteValue(std::string_view name, uint32_t type, std::vector<uint
   });
 }
 
-void Registry::WriteInteger(std::string_view name, int32_t value) {
-  WriteValue(name, REG_DWORD, RegDwordData(static_cast<uint32_t>(value)));
-}
-
-void Registry::WriteBinaryData(std::string_view name, const std::vector<uint8_t>& data) { WriteValue(name, REG_BINARY, data); }
-
-void Registry::WriteString(std::string_view name, std::string_view text) {
-  WriteValue(name, REG_SZ, RegStringData(AnsiToUtf8(text)));
-}
-
-void Registry::WriteExpandString(std::string_view name, std::string_view text) {
-  WriteValue(name, REG_EXPAND_SZ, RegStringData(AnsiToUtf8(text)));
-}
-
 }  // namespace zym
