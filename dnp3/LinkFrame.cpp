@@ -2,22 +2,20 @@
 
 #include <algorithm>
 
+#include "base/zymOctets.h"
 #include "dnp3/CrcUtils.h"
 
 namespace zym {
 
 namespace {
 
-void PutLE16(uint8_t* p, uint16_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
+void AppendCrc(std::vector<uint8_t>& out, const uint8_t* block, size_t length) {
+  TOctetWriter(out).U16(DnpCrc(block, length));
 }
 
-void AppendCrc(std::vector<uint8_t>& out, const uint8_t* block, size_t length) {
-  uint8_t crc[2];
-  PutLE16(crc, DnpCrc(block, length));
-  out.insert(out.end(), crc, crc + 2);
-}
+using THeaderView = std::span<const uint8_t, kLinkHeaderSize>;
+
+uint16_t HeaderCrc(THeaderView h) { return GetLE16(h.subspan<kLinkHeaderCrcAt, 2>()); }
 
 }  // namespace
 
@@ -27,9 +25,10 @@ TLinkHeader MakeLinkHeader(uint8_t ctrl, uint16_t dest, uint16_t src, size_t use
   h[1] = kLinkStart1;
   h[kLinkLenAt] = static_cast<uint8_t>(userLength + kLinkLenOverhead);
   h[kLinkCtrlAt] = ctrl;
-  PutLE16(&h[kLinkDestAt], dest);
-  PutLE16(&h[kLinkSrcAt], src);
-  PutLE16(&h[kLinkHeaderCrcAt], DnpCrc(h.data(), kLinkHeaderCrcAt));
+  const std::span<uint8_t, kLinkHeaderSize> view(h);
+  PutLE16(view.subspan<kLinkDestAt, 2>(), dest);
+  PutLE16(view.subspan<kLinkSrcAt, 2>(), src);
+  PutLE16(view.subspan<kLinkHeaderCrcAt, 2>(), DnpCrc(h.data(), kLinkHeaderCrcAt));
   return h;
 }
 
@@ -52,7 +51,35 @@ size_t LinkFrameLength(uint8_t len) {
 }
 
 bool CheckLinkHeader(std::span<const uint8_t> header) {
-  return header.size() >= kLinkHeaderSize && ReadLE16(&header[kLinkHeaderCrcAt]) == DnpCrc(header.data(), kLinkHeaderCrcAt);
+  return header.size() >= kLinkHeaderSize &&
+         HeaderCrc(header.first<kLinkHeaderSize>()) == DnpCrc(header.data(), kLinkHeaderCrcAt);
+}
+
+TLinkScan ScanLink(std::span<const uint8_t> octets, size_t from) {
+  for (size_t pos = from; pos < octets.size(); ++pos) {
+    if (octets[pos] != kLinkStart0) continue;
+    if (pos + 1 == octets.size()) return {TLinkScanKind::None, pos, 0};
+    if (octets[pos + 1] != kLinkStart1) continue;
+    const std::span<const uint8_t> rest = octets.subspan(pos);
+    if (rest.size() < kLinkHeaderSize) return {TLinkScanKind::NeedMore, pos, 0};
+    if (!CheckLinkHeader(rest) || rest[kLinkLenAt] < kLinkLenOverhead) return {TLinkScanKind::BadHeader, pos, 0};
+    const size_t length = LinkFrameLength(rest[kLinkLenAt]);
+    if (rest.size() < length) return {TLinkScanKind::NeedMore, pos, length};
+    return {TLinkScanKind::Frame, pos, length};
+  }
+  return {TLinkScanKind::None, std::max(from, octets.size()), 0};
+}
+
+TLinkFrame LinkFrameAt(std::span<const uint8_t> octets, const TLinkScan& scan) {
+  TLinkFrame frame;
+  if (scan.Offset > octets.size() || octets.size() - scan.Offset < kLinkHeaderSize) return frame;
+  const THeaderView h = octets.subspan(scan.Offset).first<kLinkHeaderSize>();
+  frame.Control = h[kLinkCtrlAt];
+  frame.Dest = GetLE16(h.subspan<kLinkDestAt, 2>());
+  frame.Src = GetLE16(h.subspan<kLinkSrcAt, 2>());
+  const size_t length = scan.Kind == TLinkScanKind::Frame ? scan.Length : kLinkHeaderSize;
+  frame.Octets = octets.subspan(scan.Offset, std::min(length, octets.size() - scan.Offset));
+  return frame;
 }
 
 TLinkUserData GatherUserData(std::span<const uint8_t> frame) {
@@ -65,22 +92,20 @@ void GatherUserData(std::span<const uint8_t> frame, TLinkUserData& result) {
   result.Data.clear();
   result.CrcOk = true;
   result.ComputedCrc = result.ReceivedCrc = 0;
-  size_t pos = kLinkHeaderSize;
   // A block is 16 octets, or what is left before the last CRC; fewer than
   // two octets left hold no block at all.
-  while (pos + 2 <= frame.size()) {
-    const size_t left = frame.size() - pos;
-    const size_t length = left < kLinkBlockSize + 2 ? left - 2 : kLinkBlockSize;
-    const uint8_t* block = frame.data() + pos;
-    const uint16_t computed = DnpCrc(block, length);
-    const uint16_t received = ReadLE16(block + length);
-    if (result.CrcOk && computed != received) {
+  TOctetReader in(frame, kLinkHeaderSize);
+  while (in.Left() >= 2) {
+    const auto block = in.Take(std::min(kLinkBlockSize, in.Left() - 2));
+    const auto received = in.U16();
+    if (!block || !received) break;
+    const uint16_t computed = DnpCrc(block->data(), block->size());
+    if (result.CrcOk && computed != *received) {
       result.CrcOk = false;
       result.ComputedCrc = computed;
-      result.ReceivedCrc = received;
+      result.ReceivedCrc = *received;
     }
-    result.Data.insert(result.Data.end(), block, block + length);
-    pos += length + 2;
+    result.Data.insert(result.Data.end(), block->begin(), block->end());
   }
 }
 

@@ -55,6 +55,55 @@ TLinkUserData GatherUserData(std::span<const uint8_t> frame);
 // The same into `result`, whose buffer is kept from frame to frame.
 void GatherUserData(std::span<const uint8_t> frame, TLinkUserData& result);
 
-inline uint16_t ReadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+// Link control: DIR (from a master), PRM (a primary frame), the function.
+inline constexpr uint8_t kCtrlDir = 0x80;
+inline constexpr uint8_t kCtrlPrm = 0x40;
+inline constexpr uint8_t kCtrlFunctionMask = 0x0F;
+// Primary functions.
+inline constexpr uint8_t kLinkResetLinkStates = 0;
+inline constexpr uint8_t kLinkTestLinkStates = 2;
+inline constexpr uint8_t kLinkConfirmedUserData = 3;
+inline constexpr uint8_t kLinkUnconfirmedUserData = 4;
+inline constexpr uint8_t kLinkRequestLinkStatus = 9;
+// Secondary functions.
+inline constexpr uint8_t kLinkAck = 0;
+inline constexpr uint8_t kLinkNack = 1;
+inline constexpr uint8_t kLinkStatus = 11;
+
+// Where the next frame is in a run of received octets.
+enum class TLinkScanKind : uint8_t {
+  Frame,      // a frame with a good header at Offset, Length octets, all there
+  NeedMore,   // a frame (or what may become one) begins at Offset and is not all there yet
+  BadHeader,  // "05 64" at Offset, but the header's CRC is wrong or its LEN below 5
+  None,       // no frame begins before Offset; the octets before it are noise
+};
+
+struct TLinkScan {
+  TLinkScanKind Kind = TLinkScanKind::None;
+  size_t Offset = 0;
+  size_t Length = 0;  // of a Frame
+};
+
+// Finds the next frame start at or after `from` and checks its header.
+// With None, Offset is where a frame may still begin once more octets come
+// (a trailing 0x05 is kept), so everything before it can go.
+TLinkScan ScanLink(std::span<const uint8_t> octets, size_t from);
+
+// One received frame as a value: the header's fields and the frame's octets.
+struct TLinkFrame {
+  uint8_t Control = 0;
+  uint16_t Dest = 0;
+  uint16_t Src = 0;
+  std::span<const uint8_t> Octets;  // the whole frame, header first
+
+  uint8_t Function() const { return Control & kCtrlFunctionMask; }
+  bool FromMaster() const { return (Control & kCtrlDir) != 0; }
+  bool Primary() const { return (Control & kCtrlPrm) != 0; }
+  // LEN counts user data: a frame with LEN 5 carries none.
+  bool HasUserData() const { return Octets.size() > kLinkHeaderSize; }
+};
+
+// The frame a Frame scan found (or the header fields of a BadHeader scan).
+TLinkFrame LinkFrameAt(std::span<const uint8_t> octets, const TLinkScan& scan);
 
 }  // namespace zym

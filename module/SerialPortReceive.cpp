@@ -77,8 +77,9 @@ bool TSerialPortDM::ExtractFrames(TParsedDataList& list) {
     if (data[pos] != kLinkStart0 || data[pos + 1] != kLinkStart1) continue;
     const uint8_t* header = data + pos;
     const uint8_t ctrl = header[kLinkCtrlAt];
-    const uint16_t dest = ReadLE16(header + kLinkDestAt);
-    const uint16_t src = ReadLE16(header + kLinkSrcAt);
+    const TLinkFrame link = LinkFrameAt({data, static_cast<size_t>(size)}, {TLinkScanKind::BadHeader, static_cast<size_t>(pos), 0});
+    const uint16_t dest = link.Dest;
+    const uint16_t src = link.Src;
     WriteGuard guard(FRequestLock);
     for (const auto& item : FRequests) {
       TRequestItem& request = *item;

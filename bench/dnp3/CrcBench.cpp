@@ -8,6 +8,7 @@
 #include <numeric>
 #include <vector>
 
+#include "base/zymOctets.h"
 #include "dnp3/CrcUtils.h"
 #include "dnp3/LinkFrame.h"
 
@@ -110,7 +111,7 @@ size_t ExtractFrames(const std::vector<uint8_t>& stream, std::vector<uint8_t>& u
   size_t pos = 0;
   while (pos + zym::kLinkHeaderSize <= stream.size()) {
     const uint8_t* h = stream.data() + pos;
-    if (h[0] != zym::kLinkStart0 || h[1] != zym::kLinkStart1 || zym::ReadLE16(h + 8) != crc(h, 8)) {
+    if (h[0] != zym::kLinkStart0 || h[1] != zym::kLinkStart1 || zym::GetLE16(std::span<const uint8_t, 2>(h + 8, 2)) != crc(h, 8)) {
       ++pos;
       continue;
     }
@@ -120,7 +121,7 @@ size_t ExtractFrames(const std::vector<uint8_t>& stream, std::vector<uint8_t>& u
     for (size_t at = zym::kLinkHeaderSize; at + 2 <= length;) {
       const size_t left = length - at;
       const size_t block = left < zym::kLinkBlockSize + 2 ? left - 2 : zym::kLinkBlockSize;
-      if (zym::ReadLE16(h + at + block) != crc(h + at, block)) break;
+      if (zym::GetLE16(std::span<const uint8_t, 2>(h + at + block, 2)) != crc(h + at, block)) break;
       user.insert(user.end(), h + at, h + at + block);
       at += block + 2;
     }

@@ -68,8 +68,9 @@ void CheckRange(const zym::TRequestParameters& p, const std::vector<uint8_t>& da
 void CheckFrame(const zym::TRequestItem& r, const std::vector<uint8_t>& frame) {
   Expect(frame.size() >= 10 && frame.size() == zym::LinkFrameLength(frame[2]));
   Expect(zym::CheckLinkHeader(frame));
-  Expect(zym::ReadLE16(&frame[4]) == r.Params.Address);
-  Expect(zym::ReadLE16(&frame[6]) == kOwnAddress);
+  const zym::TLinkFrame link = zym::LinkFrameAt(frame, zym::ScanLink(frame, 0));
+  Expect(link.Dest == r.Params.Address);
+  Expect(link.Src == kOwnAddress);
   const zym::TLinkUserData user = zym::GatherUserData(frame);
   Expect(user.CrcOk);
   const std::vector<uint8_t>& data = user.Data;

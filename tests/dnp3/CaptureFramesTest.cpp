@@ -19,21 +19,16 @@ TFrameCount CheckFrames(const std::vector<uint8_t>& payload) {
   TFrameCount count;
   size_t pos = 0;
   while (pos < payload.size()) {
-    const std::span<const uint8_t> rest(payload.data() + pos, payload.size() - pos);
-    EXPECT_GE(rest.size(), kLinkHeaderSize);
-    if (rest.size() < kLinkHeaderSize) break;
-    EXPECT_EQ(rest[0], kLinkStart0);
-    EXPECT_EQ(rest[1], kLinkStart1);
-    EXPECT_TRUE(CheckLinkHeader(rest)) << "frame at " << pos;
-    const size_t length = LinkFrameLength(rest[2]);
-    EXPECT_LE(length, rest.size());
-    if (length > rest.size()) break;
-    const TLinkUserData user = GatherUserData(rest.first(length));
+    const TLinkScan scan = ScanLink(payload, pos);
+    EXPECT_EQ(scan.Kind, TLinkScanKind::Frame) << "at " << pos;
+    EXPECT_EQ(scan.Offset, pos) << "nothing between frames";
+    if (scan.Kind != TLinkScanKind::Frame) break;
+    const TLinkUserData user = GatherUserData(LinkFrameAt(payload, scan).Octets);
     EXPECT_TRUE(user.CrcOk) << "frame at " << pos;
-    EXPECT_EQ(user.Data.size(), rest[2] - kLinkLenOverhead);
+    EXPECT_EQ(user.Data.size(), payload[pos + kLinkLenAt] - kLinkLenOverhead);
     ++count.Frames;
     count.UserOctets += user.Data.size();
-    pos += length;
+    pos = scan.Offset + scan.Length;
   }
   return count;
 }

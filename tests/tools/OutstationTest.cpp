@@ -51,8 +51,9 @@ TAnswer Reassemble(const std::vector<TWrite>& writes) {
     const TBytes frame(rest.begin(), rest.begin() + static_cast<ptrdiff_t>(std::min(length, rest.size())));
     const zym::TLinkUserData user = zym::GatherUserData(frame);
     EXPECT_TRUE(user.CrcOk);
-    EXPECT_EQ(zym::ReadLE16(&frame[4]), kMaster);
-    EXPECT_EQ(zym::ReadLE16(&frame[6]), kOutstation);
+    const zym::TLinkFrame link = zym::LinkFrameAt(frame, {zym::TLinkScanKind::Frame, 0, frame.size()});
+    EXPECT_EQ(link.Dest, kMaster);
+    EXPECT_EQ(link.Src, kOutstation);
     answer.Frames.push_back(frame);
     answer.Fragment.insert(answer.Fragment.end(), user.Data.begin() + 1, user.Data.end());
     pos += length;

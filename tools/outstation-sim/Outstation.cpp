@@ -114,8 +114,9 @@ std::vector<TWrite> TOutstation::Receive(std::span<const uint8_t> octets, uint64
 
 void TOutstation::HandleFrame(std::span<const uint8_t> frame, uint64_t nowMs, std::vector<TWrite>& writes) {
   const uint8_t ctrl = frame[zym::kLinkCtrlAt];
-  const uint16_t dest = zym::ReadLE16(&frame[zym::kLinkDestAt]);
-  const uint16_t src = zym::ReadLE16(&frame[zym::kLinkSrcAt]);
+  const zym::TLinkFrame link = zym::LinkFrameAt(frame, {zym::TLinkScanKind::Frame, 0, frame.size()});
+  const uint16_t dest = link.Dest;
+  const uint16_t src = link.Src;
   if (dest != config_.Address && dest != 0xFFFF) return;
   if ((ctrl & 0x40) == 0) {  // secondary: the master's answer to our frames
     if ((ctrl & 0x0F) == 0) ++stats_.LinkAcks;
