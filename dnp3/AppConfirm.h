@@ -6,19 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "dnp3/AppHeader.h"
+
 namespace zym {
-
-inline constexpr uint8_t kAppFir = 0x80;
-inline constexpr uint8_t kAppFin = 0x40;
-inline constexpr uint8_t kAppCon = 0x20;
-inline constexpr uint8_t kAppUns = 0x10;
-inline constexpr uint8_t kAppSeqMask = 0x0F;
-inline constexpr uint8_t kFunctionConfirm = 0x00;
-
-// Application control octet of a response: does it ask for a CONFIRM, is it
-// the final fragment of its response?
-constexpr bool AppConfirmRequested(uint8_t appControl) { return (appControl & kAppCon) != 0; }
-constexpr bool AppFinalFragment(uint8_t appControl) { return (appControl & kAppFin) != 0; }
 
 // The CONFIRM's application fragment: FIR, FIN (and UNS for an unsolicited
 // response) with the response's sequence, then function 0.

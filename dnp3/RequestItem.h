@@ -39,6 +39,9 @@ struct TRequestItem {
   bool MethodPoll = false;      // polled; otherwise sent once
   uint32_t PollInterval = 1000; // ms
   uint16_t SeqNo = 0xFFFF;      // request counter when last sent
+  // The application sequence the next fragment of the answer must carry:
+  // the request's own, then one more for each further fragment.
+  uint8_t AwaitedSeq = 0;
   TRequestParameters Params;
   // Restarted when the request is sent and when its response is decoded;
   // clear until the request is first sent.

@@ -1,5 +1,6 @@
 #include "dnp3/TransportReassembly.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zym {
@@ -11,6 +12,8 @@ std::string_view ReassemblyDiscardText(TReassemblyDiscard reason) {
     case TReassemblyDiscard::WithoutFirst: return "Transport segment without a first segment discarded";
     case TReassemblyDiscard::RestartedByFirst: return "New first transport segment, partial fragment discarded";
     case TReassemblyDiscard::TooLong: return "Application fragment longer than 2048 octets discarded";
+    case TReassemblyDiscard::OtherSource:
+      return "Transport segment continuing another outstation's fragment discarded";
   }
   return {};
 }
@@ -54,6 +57,54 @@ TSegmentOutcome TTransportReassembly::Push(std::span<const uint8_t> segment) {
     return {TSegmentStatus::Complete, discard};
   }
   return {TSegmentStatus::Partial, discard};
+}
+
+TReassemblyTable::TEntry& TReassemblyTable::For(uint16_t src, uint16_t dest) {
+  ++uses_;
+  for (auto& e : entries_)
+    if (e->Src == src && e->Dest == dest) {
+      e->LastUse = uses_;
+      return *e;
+    }
+  if (entries_.size() >= kMaxEntries) {
+    const auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                         [](const auto& a, const auto& b) { return a->LastUse < b->LastUse; });
+    entries_.erase(oldest);
+  }
+  auto& e = entries_.emplace_back(std::make_unique<TEntry>());
+  e->Src = src;
+  e->Dest = dest;
+  e->LastUse = uses_;
+  return *e;
+}
+
+bool TReassemblyTable::OtherInProgress(const TEntry& entry) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const auto& e) { return e.get() != &entry && e->Reassembly.InProgress(); });
+}
+
+TSegmentOutcome TReassemblyTable::Push(uint16_t src, uint16_t dest, std::span<const uint8_t> frame,
+                                       std::span<const uint8_t> segment, TEntry*& entry) {
+  TEntry& e = For(src, dest);
+  entry = &e;
+  if (!segment.empty() && (segment[0] & kTransportFir)) e.Frames.clear();
+  TSegmentOutcome outcome = e.Reassembly.Push(segment);
+  if (outcome.Status == TSegmentStatus::Dropped) {
+    e.Frames.clear();
+    if (outcome.Discard == TReassemblyDiscard::WithoutFirst && OtherInProgress(e))
+      outcome.Discard = TReassemblyDiscard::OtherSource;
+  } else if (outcome.Status != TSegmentStatus::Ignored) {
+    e.Frames.append(reinterpret_cast<const char*>(frame.data()), frame.size());
+  }
+  return outcome;
+}
+
+void TReassemblyTable::Discard(uint16_t src, uint16_t dest) {
+  for (auto& e : entries_)
+    if (e->Src == src && e->Dest == dest) {
+      e->Reassembly.Reset();
+      e->Frames.clear();
+    }
 }
 
 }  // namespace zym

@@ -8,8 +8,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zym {
 
@@ -34,6 +37,8 @@ enum class TReassemblyDiscard : uint8_t {
   WithoutFirst,     // a continuation with no fragment begun: the segment dropped
   RestartedByFirst, // a first segment while a fragment was open: partial fragment dropped
   TooLong,          // the fragment would pass kMaxFragmentSize: partial fragment dropped
+  OtherSource,      // a continuation from an outstation whose own fragment was not begun,
+                    // while another outstation's is open: the segment dropped
 };
 
 struct TSegmentOutcome {
@@ -66,6 +71,40 @@ class TTransportReassembly {
   uint8_t nextSeq_ = 0;
   bool open_ = false;
   bool complete_ = false;
+};
+
+// The reassembly of every outstation one data source hears, keyed by the
+// link addresses of the frames, so that segments of different outstations
+// on one line never join. Each entry also keeps the octets of the frames
+// its fragment came in. A bounded table: the entry used longest ago makes
+// room for a new outstation.
+class TReassemblyTable {
+ public:
+  static constexpr size_t kMaxEntries = 16;
+
+  struct TEntry {
+    uint16_t Src = 0;
+    uint16_t Dest = 0;
+    TTransportReassembly Reassembly;
+    std::string Frames;  // the frames of the fragment being joined, as received
+    uint64_t LastUse = 0;
+  };
+
+  // Feeds the segment of a frame from src to dest, whose octets are frame.
+  // With a Complete outcome, entry's Reassembly holds the fragment and its
+  // Frames the octets it came in.
+  TSegmentOutcome Push(uint16_t src, uint16_t dest, std::span<const uint8_t> frame,
+                       std::span<const uint8_t> segment, TEntry*& entry);
+  // Forgets the partial fragment of src to dest (a segment of it was lost).
+  void Discard(uint16_t src, uint16_t dest);
+  void Reset() { entries_.clear(); }
+
+ private:
+  TEntry& For(uint16_t src, uint16_t dest);
+  bool OtherInProgress(const TEntry& entry) const;
+
+  std::vector<std::unique_ptr<TEntry>> entries_;
+  uint64_t uses_ = 0;
 };
 
 }  // namespace zym

@@ -1,7 +1,10 @@
 // The communicator's life, its request list and its request queue.
 #include "module/SerialPortDM.h"
 
+#include "base/zymFormat.h"
 #include "classes/ClassRegistry.h"
+#include "dnp3/AppHeader.h"
+#include "dnp3/RequestSchedule.h"
 #include "module/aPlugin.h"
 
 namespace zym {
@@ -82,10 +85,6 @@ void TSerialPortDM::SetRequests(TRequestList requests) {
 
 void TSerialPortDM::UpdateQueueTimer() { SetQueueRunning(QueueMayRun() && RequestCount() > 0); }
 
-uint32_t TSerialPortDM::WaitLimit(const TRequestItem& request) {
-  return request.Timeout != 0 ? request.Timeout : request.AnswerLimit;
-}
-
 // The timer keeps its pace while the queue runs: ticks of its own thread
 // never overlap, and a tick of the receive path meets the timer's at the
 // request list's lock.
@@ -120,48 +119,51 @@ void TSerialPortDM::QueueTick() {
   RunQueue();
 }
 
-int TSerialPortDM::FindDue(int from) const {
-  for (int i = std::max(from, 0); i < static_cast<int>(FRequests.size()); ++i) {
-    TRequestItem& r = *FRequests[static_cast<size_t>(i)];
-    // A request too long for one frame is never sent: passing over it here
-    // keeps it from being tried again on every tick.
-    if (r.Enabled && !r.TooLongForFrame && r.TimeoutRecord.ExpiredAfter(r.PollInterval)) return i;
-  }
+int TSerialPortDM::FindDue(int from, uint64_t now) const {
+  for (int i = std::max(from, 0); i < static_cast<int>(FRequests.size()); ++i)
+    if (NeedsTheQueue(RequestDue(*FRequests[static_cast<size_t>(i)], now).State)) return i;
   return -1;
 }
 
 void TSerialPortDM::RunQueue() {
+  const uint64_t now = GetTick64();
   const int count = static_cast<int>(FRequests.size());
-  int candidate = FQueuePos >= 0 && FQueuePos < count ? FQueuePos : FindDue(0);
-  while (candidate >= 0) {
+  int candidate = FQueuePos >= 0 && FQueuePos < count ? FQueuePos : FindDue(0, now);
+  for (; candidate >= 0; candidate = FindDue(candidate + 1, now)) {
     TRequestItem& r = *FRequests[static_cast<size_t>(candidate)];
-    if (r.Waiting) {
-      if (!r.TimeoutRecord.ExpiredAfter(WaitLimit(r))) break;  // keeps waiting
+    const TRequestDue due = RequestDue(r, now).State;
+    if (due == TRequestDue::Waiting) break;
+    if (due == TRequestDue::TimedOut) {
       r.Waiting = false;
-    } else if (r.MethodPoll || r.TimeoutRecord.IsClear()) {
-      if (r.TimeoutRecord.ExpiredAfter(r.PollInterval)) {
-        r.Waiting = true;
-        r.TimeoutRecord.Restart();
-        r.SeqNo = FSender.RequestCounter();
-        FSender.SendRequest(r, OwnAddress());
-        break;
-      }
+      ReportTimeout(r);
+    } else if (due == TRequestDue::Due) {
+      r.Waiting = true;
+      r.TimeoutRecord.Restart();
+      r.SeqNo = FSender.RequestCounter();
+      r.AwaitedSeq = AppSequence(static_cast<uint8_t>(r.SeqNo));
+      FSender.SendRequest(r, OwnAddress());
+      break;
     }
-    candidate = FindDue(candidate + 1);
   }
   FQueuePos = candidate;
-  FIdleUntil = candidate < 0 ? NextDueTick() : 0;
+  FIdleUntil = candidate < 0 ? NextDueTick(now) : 0;
 }
 
-uint64_t TSerialPortDM::NextDueTick() const {
+uint64_t TSerialPortDM::NextDueTick(uint64_t now) const {
   uint64_t next = UINT64_MAX;
   for (const auto& item : FRequests) {
-    const TRequestItem& r = *item;
-    if (!r.Enabled || r.TooLongForFrame || (!r.MethodPoll && !r.TimeoutRecord.IsClear() && !r.Waiting)) continue;
-    if (r.Waiting || r.TimeoutRecord.IsClear() || r.TimeoutRecord.Running) return 0;
-    next = std::min(next, r.TimeoutRecord.StartTick + r.PollInterval);
+    const TDueState due = RequestDue(*item, now);
+    if (NeedsTheQueue(due.State)) return 0;
+    if (due.State == TRequestDue::Later) next = std::min(next, due.At);
   }
   return next;
+}
+
+void TSerialPortDM::ReportTimeout(const TRequestItem& r) {
+  ++FCounters.Timeouts;
+  if (FOwner)
+    FOwner->AddLog(lkWarning, Format("No answer from %d to %.4X within %u ms", static_cast<int>(r.Params.Address),
+                                     static_cast<unsigned>(r.Params.Memory), WaitLimit(r)));
 }
 
 void TSerialPortDM::ResetSchedule() {

@@ -32,6 +32,21 @@ namespace zym {
 class TaPlugin;
 class TParsedDataList;
 
+// What the receive path and the queue met, counted since the communicator
+// was made. Written on the delivering and the queue's threads, read anywhere.
+struct TReceiveCounters {
+  std::atomic<uint64_t> Frames{0};      // complete frames with a good header
+  std::atomic<uint64_t> Skipped{0};     // frames and fragments that are no answer to this master
+  std::atomic<uint64_t> BadHeaders{0};
+  std::atomic<uint64_t> CrcErrors{0};   // frames with a bad data block
+  std::atomic<uint64_t> Discarded{0};   // segments or fragments the reassembly threw away
+  std::atomic<uint64_t> Stale{0};       // responses with no request waiting for their sequence
+  std::atomic<uint64_t> Unsolicited{0};
+  std::atomic<uint64_t> Confirms{0};
+  std::atomic<uint64_t> Unconfirmed{0};  // asked for, withheld because the data did not reach the host
+  std::atomic<uint64_t> Timeouts{0};
+};
+
 class TSerialPortDM : public TComponent, public IRequestListOwner {
  public:
   static constexpr uint32_t kQueueInterval = 50;     // ms between queue ticks
@@ -84,8 +99,11 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   int32_t BufferedOctets() { return FBuffer.DataSize(); }
   uint16_t RequestCounter();
   uint32_t TickInterval() const { return FTickInterval; }
+  const TReceiveCounters& Counters() const { return FCounters; }
 
  private:
+  struct TDelivery;
+
   bool QueueMayRun() const;
   // Switches the queue timer, only when that changes what was asked last:
   // from another thread every switch is a message to the timer's thread.
@@ -93,30 +111,41 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   uint16_t OwnAddress() const;
   // Steps 5 to 8 of a tick, under the request list's exclusive lock.
   void RunQueue();
-  int FindDue(int from) const;
+  // The first request at or after `from` that the queue must look at now.
+  int FindDue(int from, uint64_t now) const;
   // The tick before which no request can come due, with none waiting.
-  uint64_t NextDueTick() const;
-  // The wait of a sent request: its own timeout, or the answer limit.
-  static uint32_t WaitLimit(const TRequestItem& request);
+  uint64_t NextDueTick(uint64_t now) const;
+  void ReportTimeout(const TRequestItem& request);
   bool SendFrame(std::span<const uint8_t> frame);
   // ---- the receive path (SerialPortReceive.cpp) ----------------------------
-  // Scans the receive buffer once, decodes every complete frame a request
-  // accepts and drops the consumed octets; true when a frame gave values.
-  bool ExtractFrames(TParsedDataList& list);
-  // Decodes the frame in FCurrentFrame as an answer to request: its
-  // transport segment joins the fragment, a complete fragment is decoded
-  // into list (and confirmed when it asks for it). Returns the number of
-  // values added.
-  int DecodeResponse(TRequestItem& request, TParsedDataList& list);
-  // Checks the frame's blocks and joins its transport segment; decodes a
-  // completed fragment. True when the request's wait ends.
-  bool JoinSegment(TRequestItem& request, TParsedDataList& list);
-  bool DecodeAndConfirm(TRequestItem& request, TParsedDataList& list);
+  // Takes every complete frame out of the receive buffer and handles it;
+  // true when an answer ended a request's wait.
+  bool ExtractFrames(TDelivery& delivery);
+  void OnBadHeader(const TLinkFrame& frame);
+  // The link layer of one frame; true when it ended a request's wait.
+  bool OnFrame(const TLinkFrame& frame, TDelivery& delivery);
+  bool JoinSegment(const TLinkFrame& frame, TDelivery& delivery);
+  bool OnFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
+                  TDelivery& delivery);
+  // Decodes the fragment into a packet of its own and hands it to the host;
+  // confirms it when it asks for that and its data reached the host.
+  void DecodeAndDeliver(const TRequestParameters* request, const TLinkFrame& frame,
+                        std::span<const uint8_t> fragment, const std::string& frames, TDelivery& delivery);
+  // The request a solicited response from src with this application
+  // sequence belongs to, or none: in list order, one that waits for that
+  // sequence or one that only listens (and takes what it hears).
+  TRequestItem* AnsweredRequest(uint16_t src, uint8_t sequence) const;
+  // The request that waits for an answer from src, or none.
+  TRequestItem* WaitingRequest(uint16_t src) const;
+  // Whether any request hears src, and whether the data source may send to it.
+  bool Hears(uint16_t src) const;
+  bool TransmitsTo(uint16_t src) const;
   // Link-level (negative) acknowledgement of a frame from dest.
   void SendLinkAck(uint16_t dest, bool negative);
-  void SendAppConfirm(uint8_t appControl);
-  // A warning about the frame being decoded.
-  void LogWarning(const std::string& text);
+  void SendLinkStatus(uint16_t dest);
+  void SendAppConfirm(uint16_t dest, uint8_t appControl);
+  // A warning about a frame from src.
+  void LogWarning(const std::string& text, uint16_t src);
 
   RWLock FRequestLock;  // the request list's lock
   TRequestList FRequests;
@@ -136,12 +165,9 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   uint32_t FTickInterval = kQueueInterval;
   std::atomic<int32_t> FMinimalInterval{0};
   TzymTimeout FIdleRecord{};
-  std::string FCurrentFrame;    // the frame being decoded
-  std::string FFragmentFrames;  // the frames of the fragment being joined
-  uint16_t FFrameSrc = 0;       // link addresses of the frame being decoded
-  uint16_t FFrameDest = 0;
-  TLinkUserData FUserData;  // of the frame being decoded; its storage is kept
-  TTransportReassembly FReassembly;
+  TLinkUserData FUserData;  // of the frame being handled; its storage is kept
+  TReassemblyTable FReassembly;
+  TReceiveCounters FCounters;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;
   std::mutex FReceiveLock;

@@ -1,8 +1,10 @@
 // The communicator's receive path: one delivery of port octets becomes
-// parsed data packets. The frame scan, the request that accepts a frame,
-// the acknowledgements, the pause after a response and the dropping of
-// consumed octets are the communicator's; transport reassembly, the object
-// walk and the naming of values are the pure pieces of dnp3/.
+// parsed data packets. Frames are taken out of the receive buffer as the
+// octets go in; each is answered at link level as DNP3 asks, its transport
+// segment joins the fragment of its outstation, and a complete fragment is
+// decoded when it is a response that belongs here: an unsolicited one at
+// any time, a solicited one only by the request whose application sequence
+// it carries (or by a request that only listens).
 #include <algorithm>
 #include <cstring>
 
@@ -17,8 +19,9 @@
 namespace zym {
 
 namespace {
-// Function codes below this one are acknowledged at link level.
-constexpr uint8_t kFirstUnacknowledgedFunction = 5;
+
+// Secondary control of the master's LINK STATUS answer: DIR set, PRM clear.
+constexpr uint8_t kCtrlLinkStatus = kCtrlDir | kLinkStatus;
 
 // Releases a lock taken by a lock call that hands out data.
 template <class Unlock>
@@ -28,32 +31,44 @@ struct Finally {
 };
 template <class Unlock>
 Finally(Unlock) -> Finally<Unlock>;
+
+bool Matches(uint16_t configured, uint16_t src) { return configured == 0 || configured == src; }
+
 }  // namespace
+
+// What one delivery hands back: the record whose Result list receives the
+// packets, and the packet being filled.
+struct TSerialPortDM::TDelivery {
+  TPluginCallRec* Rec = nullptr;
+  TParsedDataList Packet;
+};
 
 void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCallRec* rec) {
   try {
     std::lock_guard<std::mutex> receiving(FReceiveLock);
     if (FIdleRecord.ExpiredAfter(kIdleLimit)) {
       // After a long silence nothing buffered belongs to what comes next,
-      // a partly joined fragment included.
+      // partly joined fragments included.
       FBuffer.Clear();
-      FCurrentFrame.clear();
       FReassembly.Reset();
-      FFragmentFrames.clear();
     }
     FIdleRecord.Restart();
     ReadGuard requests(FRequestLock);
-    if (data && length > 0) {
-      FBuffer.Write(data, length);
-      TParsedDataList packet;
-      while (ExtractFrames(packet)) {
-        QueueTick();
-        if (packet.Count() > 0 && rec) {
-          FOwner->DeliverPacket(rec, packet, true);
-          packet.Clear();
-        }
-        if (FBuffer.DataSize() == 0) break;
+    TDelivery delivery;
+    delivery.Rec = rec;
+    // The buffer takes the octets a piece at a time, and the frames are
+    // taken out after each piece: a delivery of any size loses no frame.
+    for (int32_t done = 0; data && done < length;) {
+      int32_t room = FBuffer.Capacity() - FBuffer.DataSize();
+      if (room <= 0) {
+        // Only noise fills the buffer: every frame in it was taken out.
+        FBuffer.Drop(kBufferDropSize);
+        room = kBufferDropSize;
       }
+      const int32_t piece = std::min(room, length - done);
+      FBuffer.Write(data + done, piece);
+      done += piece;
+      if (ExtractFrames(delivery)) QueueTick();
     }
     const int32_t excess = FBuffer.DataSize() - kBufferKeep;
     if (excess > 0) FBuffer.Drop(excess);
@@ -61,142 +76,216 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
   }
 }
 
-bool TSerialPortDM::ExtractFrames(TParsedDataList& list) {
+bool TSerialPortDM::ExtractFrames(TDelivery& delivery) {
   const uint8_t* data = FBuffer.LockWriteData();
   Finally unlockBuffer{[this] { FBuffer.Unlock(); }};
-  const int32_t size = FBuffer.DataSize();
-  if (size < static_cast<int32_t>(kLinkHeaderSize)) return false;
+  const std::span<const uint8_t> octets(data, static_cast<size_t>(FBuffer.DataSize()));
   FOwner->LockModule();
   Finally unlockModule{[this] { FOwner->UnlockModule(); }};
 
-  const uint16_t own = OwnAddress();
-  const int32_t minimal = FMinimalInterval;
-  int32_t consumed = -1;
-  bool result = false;
-  for (int32_t pos = 0; pos <= size - static_cast<int32_t>(kLinkHeaderSize); ++pos) {
-    if (data[pos] != kLinkStart0 || data[pos + 1] != kLinkStart1) continue;
-    const uint8_t* header = data + pos;
-    const uint8_t ctrl = header[kLinkCtrlAt];
-    const TLinkFrame link = LinkFrameAt({data, static_cast<size_t>(size)}, {TLinkScanKind::BadHeader, static_cast<size_t>(pos), 0});
-    const uint16_t dest = link.Dest;
-    const uint16_t src = link.Src;
-    WriteGuard guard(FRequestLock);
-    for (const auto& item : FRequests) {
-      TRequestItem& request = *item;
-      // A request that sends accepts frames only while it waits; one that
-      // only listens accepts them at any time.
-      if (request.Enabled && !request.Waiting) continue;
-      if (request.Params.Address != 0 && request.Params.Address != src) continue;
-      if (own != 0 && own != dest) continue;
-      const bool acknowledge = (ctrl & 0x0F) < kFirstUnacknowledgedFunction && request.Enabled;
-      if (!CheckLinkHeader({header, kLinkHeaderSize})) {
-        if (acknowledge) SendLinkAck(src, true);
-        // The bad header's first nine octets and all before them go.
-        consumed = std::max(consumed, pos + static_cast<int32_t>(kLinkHeaderSize) - 1);
-        break;
-      }
-      // A LEN below 5 cannot be: the header alone goes.
-      const int32_t length =
-          static_cast<int32_t>(std::max(LinkFrameLength(header[kLinkLenAt]), kLinkHeaderSize));
-      if (pos + length > size) break;  // the rest may come with a later delivery
-      // Acknowledged once, when the whole frame is there.
-      if (acknowledge) SendLinkAck(src, false);
-      // Never less than what was consumed already, never past this frame.
-      consumed = std::max(consumed, pos + length);
-      if (header[kLinkLenAt] >= kLinkLenOverhead) {
-        FCurrentFrame.assign(reinterpret_cast<const char*>(header), static_cast<size_t>(length));
-        FFrameSrc = src;
-        FFrameDest = dest;
-        if (DecodeResponse(request, list) > 0) result = true;
-      }
-      if (minimal > 0)
-        FMinIntervalRecord.Start(static_cast<uint32_t>(minimal));
-      else
-        FMinIntervalRecord.Init();
-      FCurrentFrame.clear();
-      pos += length - 1;
+  bool waitEnded = false;
+  size_t consumed = 0;
+  for (size_t pos = 0;;) {
+    const TLinkScan scan = ScanLink(octets, pos);
+    if (scan.Kind == TLinkScanKind::None || scan.Kind == TLinkScanKind::NeedMore) {
+      consumed = scan.Offset;  // what lies before it is noise
       break;
     }
+    const TLinkFrame frame = LinkFrameAt(octets, scan);
+    if (scan.Kind == TLinkScanKind::BadHeader) {
+      OnBadHeader(frame);
+      pos = consumed = scan.Offset + 2;
+      continue;
+    }
+    ++FCounters.Frames;
+    if (OnFrame(frame, delivery)) waitEnded = true;
+    pos = consumed = scan.Offset + scan.Length;
   }
-  if (consumed > 0) FBuffer.Drop(consumed);
-  return result;
+  if (consumed > 0) FBuffer.Drop(static_cast<int32_t>(consumed));
+  return waitEnded;
 }
 
-int TSerialPortDM::DecodeResponse(TRequestItem& request, TParsedDataList& list) {
-  FOwner->LockModule();
-  const int before = list.Count();
-  bool endWait = true;
-  try {
-    request.TimeoutRecord.Restart();
-    if (!FCurrentFrame.empty()) endWait = JoinSegment(request, list);
-  } catch (...) {
-  }
-  if (endWait) {
-    request.Waiting = false;
-    request.TimeoutRecord.Restart();
-  }
-  FOwner->UnlockModule();
-  const int added = list.Count() - before;
-  if (added > 0) list.EndRow();
-  UpdateQueueTimer();
-  return added;
+void TSerialPortDM::OnBadHeader(const TLinkFrame& frame) {
+  ++FCounters.BadHeaders;
+  const uint16_t own = OwnAddress();
+  if ((own != 0 && own != frame.Dest) || !Hears(frame.Src)) return;
+  LogWarning("Damaged link header discarded", frame.Src);
+  // The header cannot be trusted, but a primary frame that may have asked
+  // for an acknowledgement gets a negative one.
+  if (frame.Function() <= kLinkUnconfirmedUserData && TransmitsTo(frame.Src)) SendLinkAck(frame.Src, true);
 }
 
-bool TSerialPortDM::JoinSegment(TRequestItem& request, TParsedDataList& list) {
-  const auto* frame = reinterpret_cast<const uint8_t*>(FCurrentFrame.data());
-  GatherUserData({frame, FCurrentFrame.size()}, FUserData);
-  const TLinkUserData& user = FUserData;
-  if (!user.CrcOk) {
+bool TSerialPortDM::OnFrame(const TLinkFrame& frame, TDelivery& delivery) {
+  const uint16_t own = OwnAddress();
+  // Frames of a master (another one on a shared line, or our own echo) and
+  // frames for another station or from an outstation nobody asks are not ours.
+  if (frame.FromMaster() || (own != 0 && own != frame.Dest) || !Hears(frame.Src)) {
+    ++FCounters.Skipped;
+    return false;
+  }
+  // An outstation's ACK, NACK or LINK STATUS needs no answer and carries no data.
+  if (!frame.Primary()) return false;
+  const bool transmit = TransmitsTo(frame.Src);
+  switch (frame.Function()) {
+    case kLinkResetLinkStates:
+    case kLinkTestLinkStates:
+      if (transmit) SendLinkAck(frame.Src, false);
+      return false;
+    case kLinkRequestLinkStatus:
+      if (transmit) SendLinkStatus(frame.Src);
+      return false;
+    case kLinkConfirmedUserData:
+    case kLinkUnconfirmedUserData:
+      break;
+    default:
+      ++FCounters.Skipped;
+      return false;
+  }
+  const bool confirmed = frame.Function() == kLinkConfirmedUserData;
+  GatherUserData(frame.Octets, FUserData);
+  if (!FUserData.CrcOk) {
     // The segment is lost, and with it the fragment it belonged to.
-    FReassembly.Reset();
-    FFragmentFrames.clear();
-    LogWarning(Format(FOwner->Texts().FormatText(TTextId::InvalidCrc), user.ComputedCrc, user.ReceivedCrc));
-    return true;
+    ++FCounters.CrcErrors;
+    FReassembly.Discard(frame.Src, frame.Dest);
+    LogWarning(Format(FOwner->Texts().FormatText(TTextId::InvalidCrc), FUserData.ComputedCrc, FUserData.ReceivedCrc),
+               frame.Src);
+    if (confirmed && transmit) SendLinkAck(frame.Src, true);
+    return false;
   }
-  if (user.Data.empty()) return true;
-  const uint8_t transportHeader = user.Data[0];
-  if (transportHeader & kTransportFir) FFragmentFrames.clear();
-  FFragmentFrames += FCurrentFrame;
-  const TSegmentOutcome outcome = FReassembly.Push(user.Data);
-  if (outcome.Discard != TReassemblyDiscard::None) LogWarning(std::string(ReassemblyDiscardText(outcome.Discard)));
-  switch (outcome.Status) {
-    case TSegmentStatus::Complete:
-      return DecodeAndConfirm(request, list);
-    case TSegmentStatus::Partial:
-      return false;  // the response goes on in the next segment
-    case TSegmentStatus::Dropped:
-      FFragmentFrames.clear();
-      // The outstation has finished once the lost fragment's last segment came.
-      return (transportHeader & kTransportFin) != 0;
-    case TSegmentStatus::Ignored:
+  if (confirmed && transmit) SendLinkAck(frame.Src, false);
+  return JoinSegment(frame, delivery);
+}
+
+bool TSerialPortDM::JoinSegment(const TLinkFrame& frame, TDelivery& delivery) {
+  TReassemblyTable::TEntry* entry = nullptr;
+  const TSegmentOutcome outcome = FReassembly.Push(frame.Src, frame.Dest, frame.Octets, FUserData.Data, entry);
+  if (outcome.Discard != TReassemblyDiscard::None) {
+    ++FCounters.Discarded;
+    LogWarning(std::string(ReassemblyDiscardText(outcome.Discard)), frame.Src);
+  }
+  if (outcome.Status != TSegmentStatus::Complete) return false;
+  const std::string frames = std::move(entry->Frames);
+  entry->Frames.clear();
+  return OnFragment(frame, entry->Reassembly.Fragment(), frames, delivery);
+}
+
+bool TSerialPortDM::OnFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
+                               TDelivery& delivery) {
+  switch (FragmentKindOf(fragment)) {
+    case TFragmentKind::Unsolicited:
+      // Reported on the outstation's own account: it belongs to no request
+      // and ends no wait.
+      ++FCounters.Unsolicited;
+      DecodeAndDeliver(nullptr, frame, fragment, frames, delivery);
+      return false;
+    case TFragmentKind::Other:
+      ++FCounters.Skipped;
+      return false;
+    case TFragmentKind::TooShort:
+    case TFragmentKind::Solicited:
       break;
   }
+  WriteGuard guard(FRequestLock);
+  if (FragmentKindOf(fragment) == TFragmentKind::TooShort) {
+    // Cannot be a response: said, and it ends no wait.
+    ++FCounters.Skipped;
+    const TRequestItem* request = WaitingRequest(frame.Src);
+    DecodeAndDeliver(request ? &request->Params : nullptr, frame, fragment, frames, delivery);
+    return false;
+  }
+  const uint8_t control = fragment[0];
+  const uint8_t sequence = AppSequence(control);
+  TRequestItem* request = AnsweredRequest(frame.Src, sequence);
+  if (!request) {
+    ++FCounters.Stale;
+    const TRequestItem* waiting = WaitingRequest(frame.Src);
+    LogWarning(waiting ? Format("Response with sequence %d does not answer the request waiting for sequence %d, "
+                                "dropped",
+                                sequence, waiting->AwaitedSeq)
+                       : Format("Response with sequence %d while no request waits, dropped", sequence),
+               frame.Src);
+    return false;
+  }
+  DecodeAndDeliver(&request->Params, frame, fragment, frames, delivery);
+  const int32_t minimal = FMinimalInterval;
+  if (minimal > 0)
+    FMinIntervalRecord.Start(static_cast<uint32_t>(minimal));
+  else
+    FMinIntervalRecord.Init();
+  FIdleUntil = 0;
+  if (!request->Enabled) return false;
+  request->TimeoutRecord.Restart();
+  if (!AppFinalFragment(control)) {
+    // The response goes on in a fragment with the next sequence.
+    request->AwaitedSeq = NextAppSequence(sequence);
+    return false;
+  }
+  request->Waiting = false;
   return true;
 }
 
-bool TSerialPortDM::DecodeAndConfirm(TRequestItem& request, TParsedDataList& list) {
-  const std::span<const uint8_t> fragment = FReassembly.Fragment();
+void TSerialPortDM::DecodeAndDeliver(const TRequestParameters* request, const TLinkFrame& frame,
+                                     std::span<const uint8_t> fragment, const std::string& frames,
+                                     TDelivery& delivery) {
+  TParsedDataList& packet = delivery.Packet;
   TDecodeContext context;
-  context.Request = &request.Params;
-  context.LinkSrc = FFrameSrc;
-  context.LinkDest = FFrameDest;
+  context.Request = request;
+  context.LinkSrc = frame.Src;
+  context.LinkDest = frame.Dest;
   context.SourceAddressOption = static_cast<double>(FOwner->OwnAddressOption());
   context.Texts = &FOwner->Texts();
-  context.StandardValues = [this](TzymParamsList& values) {
-    return AddStandardValues(&values, FFragmentFrames, FFragmentFrames, static_cast<uint32_t>(FDataSourceId), 0,
-                             FDataSourceName, FDataSourceFullName, {});
+  context.StandardValues = [&](TzymParamsList& values) {
+    return AddStandardValues(&values, frames, frames, static_cast<uint32_t>(FDataSourceId), 0, FDataSourceName,
+                             FDataSourceFullName, {});
   };
   context.Log = [this](TDecodeLogKind kind, std::string_view text) {
     FOwner->AddLog(kind == TDecodeLogKind::Warning ? lkWarning : lkError, std::string(text));
   };
-  if (DecodeFragment(fragment, context, list) > 0) list.AppendRawText(FFragmentFrames);
-  FFragmentFrames.clear();
-  if (fragment.empty()) return true;
-  const uint8_t appControl = fragment[0];
-  if (AppConfirmRequested(appControl)) SendAppConfirm(appControl);
-  // Each fragment of a response is decoded as it comes; the request waits
-  // for the last one.
-  return AppFinalFragment(appControl);
+  bool delivered = false;
+  if (DecodeFragment(fragment, context, packet) > 0) {
+    packet.AppendRawText(frames);
+    packet.EndRow();
+    delivered = delivery.Rec && FOwner->DeliverPacket(delivery.Rec, packet, true);
+  }
+  packet.Clear();
+  if (fragment.empty() || !AppConfirmRequested(fragment[0]) || !TransmitsTo(frame.Src)) return;
+  // A confirmed fragment is gone from the outstation: only data that reached
+  // the host (or a fragment without any) is confirmed.
+  if (delivered || !CarriesObjects(fragment)) {
+    ++FCounters.Confirms;
+    SendAppConfirm(frame.Src, fragment[0]);
+  } else {
+    ++FCounters.Unconfirmed;
+    LogWarning(Format("Response with sequence %d not confirmed: its data did not reach the host",
+                      AppSequence(fragment[0])),
+               frame.Src);
+  }
+}
+
+TRequestItem* TSerialPortDM::AnsweredRequest(uint16_t src, uint8_t sequence) const {
+  for (const auto& item : FRequests) {
+    TRequestItem& r = *item;
+    if (!Matches(r.Params.Address, src)) continue;
+    if (!r.Enabled || (r.Waiting && r.AwaitedSeq == sequence)) return &r;
+  }
+  return nullptr;
+}
+
+TRequestItem* TSerialPortDM::WaitingRequest(uint16_t src) const {
+  for (const auto& item : FRequests)
+    if (item->Enabled && item->Waiting && Matches(item->Params.Address, src)) return item.get();
+  return nullptr;
+}
+
+bool TSerialPortDM::Hears(uint16_t src) const {
+  return std::any_of(FRequests.begin(), FRequests.end(), [&](const auto& r) { return Matches(r->Params.Address, src); });
+}
+
+// A data source whose requests for an outstation only listen never sends it
+// anything: no acknowledgement, no confirm.
+bool TSerialPortDM::TransmitsTo(uint16_t src) const {
+  return std::any_of(FRequests.begin(), FRequests.end(),
+                     [&](const auto& r) { return r->Enabled && Matches(r->Params.Address, src); });
 }
 
 void TSerialPortDM::SendLinkAck(uint16_t dest, bool negative) {
@@ -204,13 +293,17 @@ void TSerialPortDM::SendLinkAck(uint16_t dest, bool negative) {
   SendFrame(frame);
 }
 
-void TSerialPortDM::SendAppConfirm(uint8_t appControl) {
-  SendFrame(BuildAppConfirmFrame(FFrameSrc, OwnAddress(), appControl));
+void TSerialPortDM::SendLinkStatus(uint16_t dest) {
+  SendFrame(MakeLinkHeader(kCtrlLinkStatus, dest, OwnAddress(), 0));
+}
+
+void TSerialPortDM::SendAppConfirm(uint16_t dest, uint8_t appControl) {
+  SendFrame(BuildAppConfirmFrame(dest, OwnAddress(), appControl));
 }
 
 // Warnings about a frame name the outstation it came from.
-void TSerialPortDM::LogWarning(const std::string& text) {
-  FOwner->AddLog(lkWarning, text + Format(" [%.4X]", FFrameSrc));
+void TSerialPortDM::LogWarning(const std::string& text, uint16_t src) {
+  FOwner->AddLog(lkWarning, text + Format(" [%.4X]", static_cast<unsigned>(src)));
 }
 
 }  // namespace zym

@@ -62,9 +62,9 @@ bool IsListBlock(uint8_t kind) {
 }
 }  // namespace
 
-void TzymPlugin::DeliverPacket(TPluginCallRec* rec, TParsedDataList& packet, bool append) {
+bool TzymPlugin::DeliverPacket(TPluginCallRec* rec, TParsedDataList& packet, bool append) {
   TIntfRef<IzymParamsListA> result = BlockListIntf(rec->Result);
-  if (!result) return;
+  if (!result) return false;
   if (!packet.RawText.empty()) AppendToDataBuffer(rec->Data, packet.RawText, append);
   ++rec->Result.Count;
   if (!append) result->lpVtbl->Clear(result.Get());
@@ -75,6 +75,7 @@ void TzymPlugin::DeliverPacket(TPluginCallRec* rec, TParsedDataList& packet, boo
   } else {
     own->List()->TakeList(packet);
   }
+  return true;
 }
 
 int32_t TzymPlugin::ProcessDataCall(TPluginCallRec* rec) {

@@ -116,8 +116,9 @@ class TzymPlugin : public TDataModule {
   int32_t ProcessDataCall(TPluginCallRec* rec);
   // Hands the packet's values to the Result block's list and its raw text to
   // the Data block. The packet's items may be moved out: clear it before
-  // using it again.
-  void DeliverPacket(TPluginCallRec* rec, TParsedDataList& packet, bool append);
+  // using it again. True when the packet reached the host: the call
+  // carries a Result list.
+  bool DeliverPacket(TPluginCallRec* rec, TParsedDataList& packet, bool append);
   void GetOptionsDialogCall(TPluginCallRec* rec);
   void ShowOptionsDialogCall(TPluginCallRec* rec);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dnp3/LinkFrame.h"
 #include "dnp3/RequestConfig.h"
 
 namespace zym::test {
@@ -40,6 +41,23 @@ std::string HexOf(const Bytes& bytes) {
     text += part;
   }
   return text;
+}
+
+uint8_t SequenceOf(const Bytes& frame) {
+  const TLinkUserData user = GatherUserData(frame);
+  return user.Data.size() > 1 ? user.Data[1] & 0x0F : 0xFF;
+}
+
+Bytes WithSequence(const Bytes& frame, uint8_t sequence) {
+  TLinkUserData user = GatherUserData(frame);
+  if (user.Data.size() < 2) return frame;
+  user.Data[1] = static_cast<uint8_t>((user.Data[1] & 0xF0) | (sequence & 0x0F));
+  const TLinkFrame link = LinkFrameAt(frame, ScanLink(frame, 0));
+  return MakeLinkFrame(link.Control, link.Dest, link.Src, user.Data);
+}
+
+Bytes Frame(uint16_t src, uint16_t dest, const Bytes& userData, uint8_t control) {
+  return MakeLinkFrame(control, dest, src, userData);
 }
 
 std::string RequestXml(const std::string& inner) { return "<Request>" + inner + "</Request>"; }

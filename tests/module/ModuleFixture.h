@@ -21,6 +21,15 @@ using Bytes = std::vector<uint8_t>;
 Bytes Hex(const std::string& text);
 std::string HexOf(const Bytes& bytes);
 
+// The application sequence of a frame of one segment (a READ the module
+// sent, or a response).
+uint8_t SequenceOf(const Bytes& frame);
+// The same frame with another application sequence, its CRCs made anew.
+Bytes WithSequence(const Bytes& frame, uint8_t sequence);
+// A frame from src to dest carrying `userData` (transport header first),
+// with its CRCs; control 0x44 (unconfirmed user data) unless given.
+Bytes Frame(uint16_t src, uint16_t dest, const Bytes& userData, uint8_t control = 0x44);
+
 // One request element of the configuration text; fields are XML fragments.
 std::string RequestXml(const std::string& inner);
 std::string ConfigXml(const std::vector<std::string>& requests);

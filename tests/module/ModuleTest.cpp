@@ -169,7 +169,8 @@ TEST_F(Module, MemoryTypeListIsAnsweredInAnyLetterCase) {
 TEST_F(Module, DeliveriesReachOnlyTheirCommunicator) {
   Configure(ConfigXml({kRequest}));
   ChangeState({"3;a;A"}, true);
-  const Bytes octets(20, 0x55);
+  // The first 20 octets of a frame: kept until the rest comes.
+  const Bytes octets = Hex("05 64 19 44 01 00 02 00 6B A1 C0 C0 81 00 00 1E 01 00 00 01");
   rec.CallTypes = 0x02;
   rec.Data.Kind = dkBuffer;
   rec.Data.Ptr = reinterpret_cast<uintptr_t>(octets.data());

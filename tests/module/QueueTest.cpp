@@ -84,7 +84,7 @@ TEST_F(Queue, AnsweredPolledRequestsAlternateAtTheirInterval) {
     // The outstation answers at once; an answer may let the next request go.
     for (auto reads = TakeReads(); !reads.empty(); reads = TakeReads()) {
       sentAt.push_back(tick.Now() - start);
-      Deliver(kAnswer);
+      Deliver(WithSequence(kAnswer, SequenceOf(reads.back())));
     }
   }
   // Each answer ends a wait, so the next request goes at once; each of the

@@ -1,6 +1,6 @@
 // The receive path of one data source: frames found in what the port
-// delivers, acknowledged, checked, joined and decoded into rows; the
-// confirms an outstation asks for; the bounds on what stays buffered.
+// delivers, answered at link level, checked, joined and decoded into rows;
+// the confirms an outstation asks for; the bounds on what stays buffered.
 #include <gtest/gtest.h>
 
 #include "ModuleFixture.h"
@@ -38,6 +38,9 @@ const std::string kLastFragment =
 
 const std::string kAck = "05 64 05 80 02 00 01 00 24 69";
 const std::string kNack = "05 64 05 81 02 00 01 00 22 4A";
+// kFrame sent as confirmed user data (link function 3), which asks for an ACK.
+const std::string kConfirmedFrame =
+    "05 64 19 43 01 00 02 00 79 48 C0 C0 81 00 00 1E 01 00 00 01 01 00 00 00 00 01 14 8D 01 00 00 00 17 3D";
 
 class Receive : public ModuleFixture {
  protected:
@@ -47,10 +50,11 @@ class Receive : public ModuleFixture {
     TickAfter(50);
     EXPECT_EQ(TakeReads().size(), 1u);
   }
-  // The request waits for an answer again, as if just sent.
-  void Arm() {
-    port->WithRequests([](TRequestList& list) {
+  // The request waits for an answer with this sequence again, as if just sent.
+  void Arm(uint8_t sequence = 0) {
+    port->WithRequests([sequence](TRequestList& list) {
       list[0]->Waiting = true;
+      list[0]->AwaitedSeq = sequence;
       list[0]->TimeoutRecord.Restart();
     });
   }
@@ -77,10 +81,12 @@ TEST_F(Receive, FramesAmongOtherOctets) {
     std::vector<std::string> replies;
     int32_t buffered;
   } cases[] = {
-      {"garbage before the frame", {"AA BB 05 64 00 " + kFrame}, 1, {kAck}, 0},
-      {"a frame split over two deliveries", {kFrame.substr(0, 3 * 15), kFrame.substr(3 * 15)}, 1, {kAck}, 0},
-      {"a frame from an unknown source", {kFromNine}, 0, {}, 34},
-      {"a bad header and a good frame", {kBadHeader + " " + kFrame}, 1, {kNack, kAck}, 0},
+      {"garbage before the frame", {"AA BB 05 64 00 " + kFrame}, 1, {}, 0},
+      {"a frame split over two deliveries", {kFrame.substr(0, 3 * 15), kFrame.substr(3 * 15)}, 1, {}, 0},
+      {"the first part of a frame", {kFrame.substr(0, 3 * 15)}, 0, {}, 15},
+      {"a frame from an unknown source", {kFromNine}, 0, {}, 0},
+      {"a bad header and a good frame", {kBadHeader + " " + kFrame}, 1, {kNack}, 0},
+      {"confirmed user data", {kConfirmedFrame}, 1, {kAck}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,20 +103,76 @@ TEST_F(Receive, FramesAmongOtherOctets) {
   }
 }
 
-TEST_F(Receive, BadDataBlockIsReportedAndEndsTheWait) {
-  Deliver(Hex(kBadBlock));
+TEST_F(Receive, LinkFunctionsAreAnsweredAsDnp3Asks) {
+  // From outstation 2 to master 1: ACK, LINK STATUS, or nothing at all.
+  struct Case {
+    const char* what;
+    uint8_t control;
+    std::vector<std::string> replies;
+  } cases[] = {
+      {"unconfirmed user data", 0x44, {}},
+      {"confirmed user data", 0x43, {kAck}},
+      {"reset link states", 0x40, {kAck}},
+      {"test link states", 0x42, {kAck}},
+      {"request link status", 0x49, {"05 64 05 8B 02 00 01 00 67 59"}},
+      {"the outstation's ACK", 0x00, {}},
+      {"the outstation's NACK", 0x01, {}},
+      {"the outstation's LINK STATUS", 0x0B, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Deliver(Frame(2, 1, {}, c.control));
+    EXPECT_EQ(Sent(), c.replies);
+    EXPECT_TRUE(Waiting()) << "no frame without application data ends a wait";
+  }
   EXPECT_TRUE(Rows().empty());
-  EXPECT_FALSE(Waiting());
-  EXPECT_EQ(port->BufferedOctets(), 0);
-  EXPECT_NE(LogText().find("Invalid CRC (3D17,3C17) [0002]"), std::string::npos) << LogText();
 }
 
-TEST_F(Receive, ResponseAskingForConfirmationIsConfirmedAfterDecoding) {
+TEST_F(Receive, BadDataBlockIsReportedAndTheRequestWaitsOn) {
+  Deliver(Hex(kBadBlock));
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_TRUE(Waiting()) << "until its answer or its time runs out";
+  EXPECT_EQ(port->BufferedOctets(), 0);
+  EXPECT_NE(LogText().find("Invalid CRC (3D17,3C17) [0002]"), std::string::npos) << LogText();
+  Deliver(Hex(kFrame));
+  EXPECT_EQ(Rows().size(), 1u) << "the answer sent again is taken";
+}
+
+TEST_F(Receive, DamagedHeaderAndUnansweredRequestAreReported) {
+  Deliver(Hex(kBadHeader));
+  EXPECT_NE(LogText().find("Damaged link header discarded [0002]"), std::string::npos) << LogText();
+  TickAfter(1999);
+  EXPECT_EQ(LogText().find("No answer"), std::string::npos) << "not before the wait runs out";
+  TickAfter(1);
+  EXPECT_NE(LogText().find("No answer from 2 to 1E01 within 2000 ms"), std::string::npos) << LogText();
+  EXPECT_EQ(port->Counters().Timeouts.load(), 1u);
+}
+
+TEST_F(Receive, ResponseAskingForConfirmationIsConfirmedOnceDelivered) {
+  Arm(3);
   Deliver(Hex(kAsksConfirm));
   EXPECT_EQ(Rows().size(), 1u);
   // Unconfirmed user data to outstation 2 from 1; transport FIR FIN; CONFIRM
   // with FIR, FIN and the response's sequence 3.
-  EXPECT_EQ(Sent(), (std::vector<std::string>{kAck, "05 64 08 C4 02 00 01 00 D3 B7 C0 C3 00 98 26"}));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"05 64 08 C4 02 00 01 00 D3 B7 C0 C3 00 98 26"}));
+}
+
+TEST_F(Receive, DataThatDidNotReachTheHostIsNotConfirmed) {
+  // A call without a Result list: the packet has nowhere to go, and the
+  // outstation must keep its data and send it again.
+  TPluginCallRec bare{};
+  bare.StructSize = sizeof bare;
+  Arm(3);
+  const Bytes asks = Hex(kAsksConfirm);
+  port->ReceiveData(asks.data(), static_cast<int32_t>(asks.size()), &bare);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_NE(LogText().find("not confirmed"), std::string::npos) << LogText();
+  EXPECT_EQ(port->Counters().Unconfirmed.load(), 1u);
+
+  // A response without objects has nothing to lose: confirmed.
+  Arm(4);
+  Deliver(Frame(2, 1, Hex("C0 E4 81 00 00")));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"05 64 08 C4 02 00 01 00 D3 B7 C0 C4 00 F9 A1"}));
 }
 
 TEST_F(Receive, SegmentsOfOneFragmentGiveOneRow) {
@@ -141,27 +203,46 @@ TEST_F(Receive, SegmentsOfOneFragmentGiveOneRow) {
   }
 }
 
-TEST_F(Receive, LostMiddleSegmentDiscardsTheFragment) {
-  Deliver(Hex(kSegment[0] + " " + kSegment[2]));
-  EXPECT_TRUE(Rows().empty());
-  EXPECT_FALSE(Waiting()) << "the outstation has sent its last segment";
-  EXPECT_NE(LogText().find("out of sequence"), std::string::npos) << LogText();
+TEST_F(Receive, LostSegmentLeavesTheRequestWaitingUntilItsTimeThenItGoesAgain) {
+  struct Case {
+    const char* what;
+    std::string octets;
+    const char* logged;
+  } cases[] = {
+      {"the middle segment missing", kSegment[0] + " " + kSegment[2], "out of sequence"},
+      {"the middle segment damaged", kSegment[0] + " " + kSegment[1].substr(0, kSegment[1].size() - 2) + "00 " +
+                                         kSegment[2], "Invalid CRC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Arm();
+    TakeSent();
+    Deliver(Hex(c.octets));
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(Waiting()) << "the fragment is lost, not answered";
+    EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+    TickAfter(2000);
+    EXPECT_FALSE(Waiting());
+    TickAfter(50);
+    EXPECT_EQ(TakeReads().size(), 1u) << "the poll goes out again";
+  }
 }
 
 TEST_F(Receive, FragmentsOfOneResponseAreDecodedAndConfirmedOneByOne) {
+  Arm(1);
   Deliver(Hex(kFirstFragment));
   EXPECT_EQ(Rows().size(), 1u);
   EXPECT_TRUE(Waiting()) << "the response goes on";
-  EXPECT_EQ(Sent(), (std::vector<std::string>{kAck, "05 64 08 C4 02 00 01 00 D3 B7 C0 C1 00 7D 3D"}));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"05 64 08 C4 02 00 01 00 D3 B7 C0 C1 00 7D 3D"}));
   Deliver(Hex(kLastFragment));
   EXPECT_EQ(Rows().size(), 2u);
   EXPECT_FALSE(Waiting());
-  EXPECT_EQ(Sent(), (std::vector<std::string>{kAck, "05 64 08 C4 02 00 01 00 D3 B7 C0 C2 00 D6 8D"}));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"05 64 08 C4 02 00 01 00 D3 B7 C0 C2 00 D6 8D"}));
 }
 
 TEST_F(Receive, WhatStaysBuffered) {
   Deliver(Bytes(1500, 0xAA));
-  EXPECT_EQ(port->BufferedOctets(), 1024) << "the newest 1024 octets of noise";
+  EXPECT_EQ(port->BufferedOctets(), 0) << "noise goes as soon as it is scanned";
 
   struct Case {
     const char* what;
