@@ -1,0 +1,273 @@
+// A data source on a real line: answers that come late, out of turn or not
+// at all, frames that are no answer (link frames, other masters, other
+// outstations), unsolicited reports, and deliveries of any size. Each
+// response is credited to the request that asked for it, or to none.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ModuleFixture.h"
+#include "dnp3/LinkFrame.h"
+
+namespace zym::test {
+namespace {
+
+// An application fragment from outstation `src` to master 1 in one frame:
+// transport FIR FIN, then control, function, IIN1, IIN2 and objects.
+Bytes Response(uint16_t src, uint8_t control, const std::string& rest, uint8_t function = 0x81) {
+  Bytes user = {0xC0, control, function};
+  const Bytes tail = Hex(rest);
+  user.insert(user.end(), tail.begin(), tail.end());
+  return Frame(src, 1, user);
+}
+
+// IIN 00 00 and 30.1 point 0 (flags 01) with the value given.
+std::string AnalogPoint(uint8_t value) {
+  return "00 00 1E 01 00 00 00 01 " + HexOf({value}) + " 00 00 00";
+}
+
+bool Has(const std::vector<std::string>& row, const std::string& value) {
+  return std::find(row.begin(), row.end(), value) != row.end();
+}
+
+Bytes Join(const std::vector<Bytes>& parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// Two polled requests of outstation 10 whose answers tell by their names
+// which request they were credited to.
+class Line : public ModuleFixture {
+ protected:
+  Line() {
+    const std::string poll = "<Memory>1E01</Memory><Address>10</Address><MethodPoll>1</MethodPoll>"
+                             "<PollInterval>1000</PollInterval><Timeout>1000</Timeout>";
+    Source(ConfigXml({RequestXml(poll + "<Names>A</Names>"), RequestXml(poll + "<Names>B</Names>")}));
+  }
+  // Steps the queue; the sequence of the READ that went out (0xFF: none).
+  uint8_t Poll(uint64_t after) {
+    TickAfter(after);
+    const auto reads = TakeReads();
+    return reads.empty() ? 0xFF : SequenceOf(reads.back());
+  }
+  int WaitingRequest() {
+    return port->WithRequests([](TRequestList& list) {
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]->Waiting) return static_cast<int>(i);
+      return -1;
+    });
+  }
+  std::vector<std::string> LastRow() {
+    const auto rows = Rows();
+    return rows.empty() ? std::vector<std::string>{} : rows.back();
+  }
+};
+
+TEST_F(Line, LateAnswerIsDroppedAndNothingShifts) {
+  ASSERT_EQ(Poll(50), 0) << "A goes out";
+  // A's time runs out and B goes out; then A's answer arrives, late.
+  ASSERT_EQ(Poll(1000), 1) << "B goes out";
+  EXPECT_NE(LogText().find("No answer from 10 to 1E01 within 1000 ms"), std::string::npos) << LogText();
+  Deliver(Response(10, 0xC0, AnalogPoint(5)));
+  EXPECT_TRUE(Rows().empty()) << "not credited to B";
+  EXPECT_NE(LogText().find("does not answer the request waiting for sequence 1"), std::string::npos) << LogText();
+  EXPECT_EQ(WaitingRequest(), 1) << "B still waits";
+
+  Deliver(Response(10, 0xC1, AnalogPoint(6)));
+  EXPECT_TRUE(Has(LastRow(), "B=6"));
+  // From then on every answer belongs to its own request: the outstation
+  // answers each READ at once.
+  int value = 10, answered[2] = {0, 0};
+  for (int step = 0; step < 4; ++step) {
+    TickAfter(step == 0 ? 0 : 1000);
+    for (auto reads = TakeReads(); !reads.empty(); reads = TakeReads(), ++value) {
+      const int asked = WaitingRequest();
+      ASSERT_GE(asked, 0);
+      ++answered[asked];
+      Deliver(Response(10, static_cast<uint8_t>(0xC0 | SequenceOf(reads.back())), AnalogPoint(static_cast<uint8_t>(value))));
+      EXPECT_TRUE(Has(LastRow(), std::string(asked == 0 ? "A=" : "B=") + std::to_string(value))) << value;
+    }
+  }
+  EXPECT_GE(answered[0], 3);
+  EXPECT_GE(answered[1], 3);
+  EXPECT_EQ(port->Counters().Stale.load(), 1u);
+}
+
+TEST_F(Line, FramesWithoutAResponseEndNoWait) {
+  ASSERT_EQ(Poll(50), 0);
+  TakeSent();
+  struct Case {
+    const char* what;
+    Bytes frame;
+    std::vector<std::string> replies;
+  } cases[] = {
+      {"REQUEST LINK STATUS", Hex("05 64 05 49 01 00 0a 00 db 9b"), {HexOf(MakeLinkFrame(0x8B, 10, 1, {}))}},
+      {"the outstation's ACK", Frame(10, 1, {}, 0x00), {}},
+      {"user data of transport, control and function only", Frame(10, 1, Hex("C0 C0 81")), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Deliver(c.frame);
+    std::vector<std::string> sent;
+    for (const Bytes& f : TakeSent()) sent.push_back(HexOf(f));
+    EXPECT_EQ(sent, c.replies);
+    EXPECT_EQ(WaitingRequest(), 0);
+  }
+  EXPECT_NE(LogText().find("invalid user data length"), std::string::npos) << LogText();
+  Deliver(Response(10, 0xC0, AnalogPoint(7)));
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_TRUE(Has(LastRow(), "A=7"));
+  EXPECT_NE(WaitingRequest(), 0) << "A's wait ended";
+}
+
+TEST_F(Line, AnswerWhileNoRequestWaitsIsDroppedNotKept) {
+  Deliver(Response(10, 0xC0, AnalogPoint(5)));
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(port->BufferedOctets(), 0);
+  EXPECT_NE(LogText().find("Response with sequence 0 while no request waits, dropped [000A]"), std::string::npos)
+      << LogText();
+  ASSERT_EQ(Poll(50), 0);
+  Deliver(Response(10, 0xC0, AnalogPoint(9)));
+  ASSERT_EQ(Rows().size(), 1u) << "the answer to the READ, and only that";
+  EXPECT_TRUE(Has(LastRow(), "A=9"));
+}
+
+TEST_F(Line, UnsolicitedReportIsAPacketOfItsOwnAndEndsNoWait) {
+  ASSERT_EQ(Poll(50), 0);
+  TakeSent();
+  // FIR FIN CON UNS, sequence 5; 30.1 point 0 = 3.
+  Deliver(Response(10, 0xF5, AnalogPoint(3), 0x82));
+  ASSERT_EQ(Rows().size(), 1u);
+  const auto row = LastRow();
+  EXPECT_TRUE(Has(row, "AI0=3")) << "named without any request's names";
+  EXPECT_TRUE(Has(row, "MEMORY=1E01"));
+  EXPECT_TRUE(Has(row, "MEMORY_ADDRESS=0"));
+  EXPECT_TRUE(Has(row, "TARGET_ADDRESS=10"));
+  // CONFIRM with FIR, FIN, UNS and the report's sequence.
+  EXPECT_EQ(TakeSent(), std::vector<Bytes>{MakeLinkFrame(0xC4, 10, 1, Hex("C0 D5 00"))});
+  EXPECT_EQ(WaitingRequest(), 0) << "A still waits for its answer";
+  Deliver(Response(10, 0xC0, AnalogPoint(4)));
+  EXPECT_TRUE(Has(LastRow(), "A=4"));
+  EXPECT_EQ(port->Counters().Unsolicited.load(), 1u);
+}
+
+TEST_F(Line, OnlyResponsesFromAnOutstationAreDecoded) {
+  ASSERT_EQ(Poll(50), 0);
+  const std::string before = LogText();
+  struct Case {
+    const char* what;
+    Bytes frame;
+  } cases[] = {
+      // DIR set: a master's frame (another master on the line, or an echo).
+      {"a READ of another master", Frame(10, 1, Hex("C0 C0 01 3C 02 06"), 0xC4)},
+      {"a response with DIR set", Frame(10, 1, Hex("C0 C0 81 00 00 1E 01 00 00 00 01 05 00 00 00"), 0xC4)},
+      {"a READ function from the outstation's side", Frame(10, 1, Hex("C0 C0 01 3C 02 06"))},
+      {"a WRITE of the restart bit", Frame(10, 1, Hex("C0 C0 02 50 01 00 07 07 00"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Deliver(c.frame);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(WaitingRequest(), 0);
+  }
+  EXPECT_EQ(LogText(), before) << "skipped without a line";
+  EXPECT_EQ(port->Counters().Skipped.load(), 4u);
+}
+
+// Requests that only listen, to any outstation.
+class Listening : public ModuleFixture {
+ protected:
+  Listening() {
+    Source(ConfigXml({RequestXml("<Enabled>0</Enabled><Address>0</Address><Memory>1E01</Memory>")}));
+  }
+};
+
+TEST_F(Listening, SourceThatListensNeverTransmits) {
+  const Bytes asksConfirm = Response(10, 0xE0, AnalogPoint(1));
+  Bytes badBlock = asksConfirm;
+  badBlock.back() ^= 0xFF;
+  const Bytes confirmedData = MakeLinkFrame(0x43, 1, 10, Hex("C0 C0 81 00 00"));
+  Bytes badHeader = confirmedData;
+  badHeader[8] ^= 0xFF;
+  Deliver(Join({asksConfirm, Response(10, 0xF0, AnalogPoint(2), 0x82), confirmedData, badBlock, badHeader,
+                Frame(10, 1, {}, 0x49), Frame(10, 1, {}, 0x40)}));
+  EXPECT_EQ(Rows().size(), 2u) << "what it hears is decoded";
+  EXPECT_TRUE(TakeSent().empty()) << "no CONFIRM, no ACK, no NACK, no LINK STATUS";
+}
+
+TEST_F(Listening, SegmentsOfTwoOutstationsNeverJoin) {
+  // 30.1 points 0..2 in three segments: FIR seq 0, seq 1, FIN seq 2.
+  const Bytes segment[3] = {Hex("40 C0 81 00 00 1E 01 00 00 02 01"), Hex("01 07 00 00 00 01 08 00 00 00 01"),
+                            Hex("82 FF FF FF FF")};
+  Deliver(Join({Frame(10, 1, segment[0]), Frame(11, 1, segment[1]), Frame(11, 1, segment[2])}));
+  EXPECT_TRUE(Rows().empty()) << "no row spliced from two outstations";
+  EXPECT_NE(LogText().find("Transport segment continuing another outstation's fragment discarded [000B]"),
+            std::string::npos)
+      << LogText();
+
+  Deliver(Join({Frame(11, 1, segment[0]), Frame(10, 1, segment[1]), Frame(11, 1, segment[1]),
+                Frame(10, 1, segment[2]), Frame(11, 1, segment[2])}));
+  const auto rows = Rows();
+  ASSERT_EQ(rows.size(), 2u) << "each outstation's fragment whole";
+  EXPECT_TRUE(Has(rows[0], "TARGET_ADDRESS=10"));
+  EXPECT_TRUE(Has(rows[1], "TARGET_ADDRESS=11"));
+  for (const auto& row : rows) EXPECT_TRUE(Has(row, "AI1=8"));
+}
+
+// 30.3 (32-bit without flag) points 0..count-1, each point's value its index.
+Bytes AnalogFragment(uint16_t count) {
+  Bytes fragment = Hex("C0 81 00 00 1E 03 01 00 00");
+  fragment.push_back(static_cast<uint8_t>((count - 1) & 0xFF));
+  fragment.push_back(static_cast<uint8_t>((count - 1) >> 8));
+  for (uint16_t i = 0; i < count; ++i)
+    for (int b = 0; b < 4; ++b) fragment.push_back(b < 2 ? static_cast<uint8_t>(i >> (8 * b)) : 0);
+  return fragment;
+}
+
+// The fragment in as many frames as it takes, transport sequence from 0.
+Bytes Segmented(uint16_t src, const Bytes& fragment) {
+  Bytes all;
+  constexpr size_t kPerFrame = kMaxLinkUserData - 1;
+  uint8_t seq = 0;
+  for (size_t at = 0; at < fragment.size(); at += kPerFrame, ++seq) {
+    const size_t n = std::min(kPerFrame, fragment.size() - at);
+    Bytes user = {static_cast<uint8_t>((at == 0 ? 0x40 : 0) | (at + n == fragment.size() ? 0x80 : 0) | (seq & 0x3F))};
+    user.insert(user.end(), fragment.begin() + static_cast<ptrdiff_t>(at),
+                fragment.begin() + static_cast<ptrdiff_t>(at + n));
+    const Bytes frame = Frame(src, 1, user);
+    all.insert(all.end(), frame.begin(), frame.end());
+  }
+  return all;
+}
+
+TEST_F(Listening, DeliveriesOfAnySizeLoseNoFrame) {
+  const Bytes largest = Segmented(10, AnalogFragment(509));  // a fragment of 2047 octets
+  const Bytes small = Segmented(10, AnalogFragment(40));
+  struct Case {
+    const char* what;
+    Bytes octets;
+    size_t rows;
+    const char* firstRowsLast;  // the last point of the first row
+  } cases[] = {
+      {"a 2047-octet fragment in nine frames", largest, 1, "AI508=508"},
+      {"twelve single-frame responses", Join(std::vector<Bytes>(12, small)), 12, "AI39=39"},
+      {"noise, then frames", Join({Bytes(5000, 0x05), largest, small}), 2, "AI508=508"},
+      {"over a megabyte of frames", Join(std::vector<Bytes>(5300, small)), 5300, "AI39=39"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    result.Clear();
+    Deliver(c.octets);
+    const auto rows = Rows();
+    EXPECT_EQ(rows.size(), c.rows);
+    EXPECT_EQ(port->BufferedOctets(), 0);
+    if (!rows.empty()) {
+      EXPECT_TRUE(Has(rows.front(), c.firstRowsLast)) << "every point of the fragment";
+    }
+  }
+  EXPECT_EQ(port->Counters().Discarded.load(), 0u);
+}
+
+}  // namespace
+}  // namespace zym::test
