@@ -278,7 +278,8 @@ TRequestItem* TSerialPortDM::WaitingRequest(uint16_t src) const {
 }
 
 bool TSerialPortDM::Hears(uint16_t src) const {
-  return std::any_of(FRequests.begin(), FRequests.end(), [&](const auto& r) { return Matches(r->Params.Address, src); });
+  return std::any_of(FRequests.begin(), FRequests.end(),
+                     [&](const auto& r) { return Matches(r->Params.Address, src); });
 }
 
 // A data source whose requests for an outstation only listen never sends it

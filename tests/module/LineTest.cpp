@@ -85,7 +85,8 @@ TEST_F(Line, LateAnswerIsDroppedAndNothingShifts) {
       const int asked = WaitingRequest();
       ASSERT_GE(asked, 0);
       ++answered[asked];
-      Deliver(Response(10, static_cast<uint8_t>(0xC0 | SequenceOf(reads.back())), AnalogPoint(static_cast<uint8_t>(value))));
+      const uint8_t control = static_cast<uint8_t>(0xC0 | SequenceOf(reads.back()));
+      Deliver(Response(10, control, AnalogPoint(static_cast<uint8_t>(value))));
       EXPECT_TRUE(Has(LastRow(), std::string(asked == 0 ? "A=" : "B=") + std::to_string(value))) << value;
     }
   }
