@@ -219,11 +219,11 @@ int DecodeFragment(std::span<const uint8_t> fragment, const TDecodeContext& cont
     messages.ResponseError(requested, "invalid user data length");
     return 0;
   }
+  // The IIN2 bits report the outstation's trouble, not a malformed
+  // response: the objects after them (the events kept before an overflow,
+  // say) are still data.
   const std::string iin2Errors = Iin2Errors(fragment[kIin2]);
-  if (!iin2Errors.empty()) {
-    messages.ResponseError(requested, iin2Errors);
-    return 0;
-  }
+  if (!iin2Errors.empty()) messages.ResponseError(requested, iin2Errors);
   const int before = list.Count();
   TPacketWriter out(context, list);
   WalkObjects(fragment, messages, out);
