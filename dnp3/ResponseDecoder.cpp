@@ -1,5 +1,7 @@
 #include "dnp3/ResponseDecoder.h"
 
+#include <bit>
+#include <optional>
 #include <string>
 
 #include "dnp3/DecodeMessages.h"
@@ -39,6 +41,24 @@ std::string Iin2Errors(uint8_t iin2) {
   return texts;
 }
 
+// One object header as read from the fragment.
+struct TObjectHeader {
+  uint16_t ObjVar = 0;
+  uint8_t Qualifier = 0;
+
+  uint8_t RangeCode() const { return Qualifier & kRangeCodeMask; }
+  uint8_t PrefixCode() const { return (Qualifier >> 4) & 0x07; }
+  // Count qualifiers may put an index before each point.
+  bool Prefixed() const { return RangeCode() >= kFirstCountCode && PrefixCode() != 0; }
+};
+
+std::optional<TObjectHeader> ReadObjectHeader(TFragmentCursor& cursor) {
+  const auto octets = cursor.UInts<3>(rcObjectHeader, 1);
+  if (!octets) return std::nullopt;
+  const auto [group, variation, qualifier] = *octets;
+  return TObjectHeader{static_cast<uint16_t>(group << 8 | variation), static_cast<uint8_t>(qualifier)};
+}
+
 // The points an object header announces and where their indexes start.
 struct TObjectRange {
   uint32_t Count = 0;
@@ -58,19 +78,31 @@ constexpr TRangeField kRangeFields[] = {
     {rcCount2, 2, true},  {rcCount4, 4, true},
 };
 
-bool ReadRange(TFragmentCursor& cursor, uint8_t rangeCode, TObjectRange& range) {
-  if (rangeCode == kAllObjectsCode) return true;
+std::optional<TObjectRange> ReadRange(TFragmentCursor& cursor, uint8_t rangeCode) {
+  if (rangeCode == kAllObjectsCode) return TObjectRange{};
   const TRangeField& field = kRangeFields[rangeCode];
-  const size_t size = field.IsCount ? field.Octets : 2u * field.Octets;
-  if (!cursor.CheckDataLength(field.Check, size)) return false;
   if (field.IsCount) {
-    range.Count = cursor.UInt(field.Octets);
-  } else {
-    range.Start = cursor.UInt(field.Octets);
-    const uint32_t stop = cursor.UInt(field.Octets);
-    range.Count = stop - range.Start + 1;  // a stop below the start wraps, as announced
+    const auto count = cursor.UInt(field.Check, field.Octets);
+    if (!count) return std::nullopt;
+    return TObjectRange{static_cast<uint32_t>(*count), 0};
   }
-  return true;
+  const auto bounds = cursor.UInts<2>(field.Check, field.Octets);
+  if (!bounds) return std::nullopt;
+  const auto [start, stop] = *bounds;
+  return TObjectRange{stop - start + 1, start};  // a stop below the start wraps, as announced
+}
+
+// A point's value from the bits of its octets.
+Variant PointValue(const TPointLayout& layout, uint64_t bits) {
+  const bool wide = layout.ValueSize == 4;
+  switch (layout.Kind) {
+    case TPointValueKind::Float64: return Variant::FromDouble(std::bit_cast<double>(bits));
+    case TPointValueKind::Float32: return Variant::FromDouble(std::bit_cast<float>(static_cast<uint32_t>(bits)));
+    case TPointValueKind::Signed:
+      return wide ? Variant::FromInt32(static_cast<int32_t>(bits)) : Variant::FromInt16(static_cast<int16_t>(bits));
+    default:
+      return wide ? Variant::FromUInt32(static_cast<uint32_t>(bits)) : Variant::FromUInt16(static_cast<uint16_t>(bits));
+  }
 }
 
 enum class TObjectEnd { NextHeader, StopFrame };
@@ -81,11 +113,11 @@ class TObjectDecoder {
   TObjectDecoder(TFragmentCursor& cursor, const TDecodeMessages& messages, TPacketWriter& out)
       : cursor_(cursor), messages_(messages), out_(out) {}
 
-  TObjectEnd Decode(const TDNPValue& object, uint8_t qualifier, const TObjectRange& range);
+  TObjectEnd Decode(const TDNPValue& object, const TObjectHeader& header, const TObjectRange& range);
 
  private:
-  // False ends the object: an unsupported prefix code or a failed check.
-  bool ReadPrefix(uint16_t objVar, uint8_t prefixCode, uint32_t& index);
+  // Nothing ends the object: an unsupported prefix code or a failed check.
+  std::optional<uint32_t> ReadPrefix(uint16_t objVar, uint8_t prefixCode);
   bool PackedPoint(bool last);
   bool StatusPoint();
   bool NumericPoint();
@@ -96,18 +128,22 @@ class TObjectDecoder {
   const TDecodeMessages& messages_;
   TPacketWriter& out_;
   TPointLayout layout_;
-  unsigned bit_ = 0;
+  unsigned bit_ = 0;    // of the packed octet that the next point reads
+  uint8_t packed_ = 0;  // the packed octet being read
 };
 
-TObjectEnd TObjectDecoder::Decode(const TDNPValue& object, uint8_t qualifier, const TObjectRange& range) {
+TObjectEnd TObjectDecoder::Decode(const TDNPValue& object, const TObjectHeader& header, const TObjectRange& range) {
   layout_ = PointLayout(object);
   bit_ = 0;
-  const uint8_t prefixCode = (qualifier >> 4) & 0x07;
-  const bool prefixed = (qualifier & kRangeCodeMask) >= kFirstCountCode && prefixCode != 0;
-  uint32_t prefix = 0;
+  const bool prefixed = header.Prefixed();
+  uint32_t index = 0;
   for (uint32_t i = 0; i < range.Count; ++i) {
-    if (prefixed && bit_ == 0 && !ReadPrefix(object.ObjVar, prefixCode, prefix)) return TObjectEnd::NextHeader;
-    out_.BeginPoint(object.MemoryType, prefixed ? prefix : range.Start + i);
+    if (prefixed && bit_ == 0) {
+      const auto prefix = ReadPrefix(object.ObjVar, header.PrefixCode());
+      if (!prefix) return TObjectEnd::NextHeader;
+      index = *prefix;
+    }
+    out_.BeginPoint(object.MemoryType, prefixed ? index : range.Start + i);
     bool read = false;
     switch (layout_.Kind) {
       case TPointValueKind::PackedBit: read = PackedPoint(i + 1 == range.Count); break;
@@ -119,71 +155,61 @@ TObjectEnd TObjectDecoder::Decode(const TDNPValue& object, uint8_t qualifier, co
   return TObjectEnd::NextHeader;
 }
 
-bool TObjectDecoder::ReadPrefix(uint16_t objVar, uint8_t prefixCode, uint32_t& index) {
+std::optional<uint32_t> TObjectDecoder::ReadPrefix(uint16_t objVar, uint8_t prefixCode) {
   static constexpr TReadCheck kChecks[] = {rcPrefix1, rcPrefix2, rcPrefix4};
   if (prefixCode > 3) {
     messages_.ResponseError(objVar, "unsupported index size: " + std::to_string(prefixCode));
-    return false;
+    return std::nullopt;
   }
-  const size_t octets = size_t{1} << (prefixCode - 1);
-  if (!cursor_.CheckDataLength(kChecks[prefixCode - 1], octets)) return false;
-  index = cursor_.UInt(octets);
-  return true;
+  const auto index = cursor_.UInt(kChecks[prefixCode - 1], size_t{1} << (prefixCode - 1));
+  if (!index) return std::nullopt;
+  return static_cast<uint32_t>(*index);
 }
 
+// Packed points share octets, least significant bit first; the octet is
+// read at its first point.
 bool TObjectDecoder::PackedPoint(bool last) {
-  if (!cursor_.CheckDataLength(rcDiscrete, 1)) return false;
-  out_.State((cursor_.Peek() >> bit_) & 1);
-  if (++bit_ == 8 || last) {
-    cursor_.Skip(1);
-    bit_ = 0;
+  if (bit_ == 0) {
+    const auto octet = cursor_.U8(rcDiscrete);
+    if (!octet) return false;
+    packed_ = *octet;
   }
+  out_.State((packed_ >> bit_) & 1);
+  if (++bit_ == 8 || last) bit_ = 0;
   return true;
 }
 
 bool TObjectDecoder::StatusPoint() {
-  if (!cursor_.CheckDataLength(rcDiscrete, 1)) return false;
-  const uint8_t status = cursor_.U8();
-  out_.State(status >> 7);
-  out_.Status(status & 0x7F, status);
+  const auto status = cursor_.U8(rcDiscrete);
+  if (!status) return false;
+  out_.State(*status >> 7);
+  out_.Status(*status & 0x7F, *status);
   return TimeField();
 }
 
 bool TObjectDecoder::NumericPoint() {
   if (layout_.FlagOctet) {
-    if (!cursor_.CheckDataLength(rcFlag, 1)) return false;
-    const uint8_t flags = cursor_.U8();
-    out_.Status(flags, flags);
+    const auto flags = cursor_.U8(rcFlag);
+    if (!flags) return false;
+    out_.Status(*flags, *flags);
   }
   return Value() && TimeField();
 }
 
 bool TObjectDecoder::Value() {
   const size_t size = layout_.ValueSize;
-  if (!cursor_.CheckDataLength(size == 4 ? rcValue4 : rcValue2or8, size)) return false;
-  switch (layout_.Kind) {
-    case TPointValueKind::Float64: out_.Value(Variant::FromDouble(cursor_.Float64())); break;
-    case TPointValueKind::Float32: out_.Value(Variant::FromDouble(cursor_.Float32())); break;
-    case TPointValueKind::Signed:
-      out_.Value(size == 2 ? Variant::FromInt16(static_cast<int16_t>(cursor_.UInt(2)))
-                           : Variant::FromInt32(static_cast<int32_t>(cursor_.UInt(4))));
-      break;
-    default:
-      out_.Value(size == 2 ? Variant::FromUInt16(static_cast<uint16_t>(cursor_.UInt(2)))
-                           : Variant::FromUInt32(cursor_.UInt(4)));
-      break;
-  }
+  const auto bits = cursor_.UInt(size == 4 ? rcValue4 : rcValue2or8, size);
+  if (!bits) return false;
+  out_.Value(PointValue(layout_, *bits));
   return true;
 }
 
 bool TObjectDecoder::TimeField() {
   const size_t size = layout_.TimeSize();
-  if (size == 0) return true;
-  if (!cursor_.CheckDataLength(rcTime, size)) return false;
-  if (layout_.Time == TPointTime::Absolute)
-    out_.Time(cursor_.UInt48());
-  else
-    cursor_.Skip(size);
+  if (layout_.Time != TPointTime::Absolute) return size == 0 || cursor_.Skip(rcTime, size);
+  const auto milliseconds = cursor_.UInt(rcTime, size);
+  if (!milliseconds) return false;
+  out_.Time(*milliseconds);
   return true;
 }
 
@@ -192,21 +218,18 @@ void WalkObjects(std::span<const uint8_t> fragment, const TDecodeMessages& messa
   TFragmentCursor cursor(fragment, kAppHeaderSize, kTransportHeaderSize, messages);
   TObjectDecoder points(cursor, messages, out);
   while (!cursor.AtEnd()) {
-    if (!cursor.CheckDataLength(rcObjectHeader, 3)) return;
-    const uint8_t group = cursor.U8();
-    const uint8_t variation = cursor.U8();
-    const uint8_t qualifier = cursor.U8();
-    const uint16_t objVar = static_cast<uint16_t>(group << 8 | variation);
-    if (!out.HeaderWritten()) out.WriteHeader(objVar, fragment[kIin1], fragment[kIin2]);
+    const auto header = ReadObjectHeader(cursor);
+    if (!header) return;
+    if (!out.HeaderWritten()) out.WriteHeader(header->ObjVar, fragment[kIin1], fragment[kIin2]);
 
-    const int found = FindDNPObject(objVar);
-    if (found < 0) return messages.ResponseError(objVar, "Unsupported ObjVar");
-    const uint8_t rangeCode = qualifier & kRangeCodeMask;
-    if (rangeCode > kLastRangeCode)
-      return messages.ResponseError(objVar, "unsupported qualifier code: " + std::to_string(qualifier));
-    TObjectRange range;
-    if (!ReadRange(cursor, rangeCode, range)) return;
-    if (points.Decode(DNPObjects[found], qualifier, range) == TObjectEnd::StopFrame) return;
+    const int found = FindDNPObject(header->ObjVar);
+    if (found < 0) return messages.ResponseError(header->ObjVar, "Unsupported ObjVar");
+    if (header->RangeCode() > kLastRangeCode)
+      return messages.ResponseError(header->ObjVar,
+                                    "unsupported qualifier code: " + std::to_string(header->Qualifier));
+    const auto range = ReadRange(cursor, header->RangeCode());
+    if (!range) return;
+    if (points.Decode(DNPObjects[found], *header, *range) == TObjectEnd::StopFrame) return;
   }
 }
 
