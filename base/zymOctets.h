@@ -118,6 +118,15 @@ class TOctetWriter {
   std::vector<uint8_t>& out_;
 };
 
+// Network-order 16 bits at offset `at`, or nothing when the data end before
+// them: for header fields that lie at known offsets of a packet.
+inline std::optional<uint16_t> GetBE16At(std::span<const uint8_t> data, size_t at) {
+  if (at > data.size()) return std::nullopt;
+  const auto value = TOctetReader(data, at).UIntBE(2);
+  if (!value) return std::nullopt;
+  return static_cast<uint16_t>(*value);
+}
+
 // Two octets at a fixed place of a buffer whose size the type knows: the
 // compiler proves the place is inside it (span::subspan<at, 2>()).
 inline uint16_t GetLE16(std::span<const uint8_t, 2> at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }

@@ -1,12 +1,16 @@
 #pragma once
-// One bounded read cursor over an application fragment. Every read is
-// preceded by CheckDataLength, whose numbered checks name the read that
-// would have passed the end.
+// One bounded read cursor over an application fragment. Every read names
+// its numbered check and yields its value only when the octets are there;
+// otherwise it logs the length error with that number, yields nothing and
+// stays where it was. There is no separate check to forget: a read past the
+// end cannot happen.
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 #include <span>
 
+#include "base/zymOctets.h"
 #include "dnp3/DecodeMessages.h"
 
 namespace zym {
@@ -34,52 +38,44 @@ class TFragmentCursor {
  public:
   // offsetBase is added to positions in messages: 1 when the fragment
   // followed a transport header in the frame's user data.
-  TFragmentCursor(std::span<const uint8_t> data, size_t start, size_t offsetBase, const TDecodeMessages& messages)
-      : data_(data), pos_(start), offsetBase_(offsetBase), messages_(messages) {}
+  TFragmentCursor(std::span<const uint8_t> fragment, size_t start, size_t offsetBase, const TDecodeMessages& messages)
+      : reader_(fragment, start), offsetBase_(offsetBase), messages_(messages) {}
 
-  bool AtEnd() const { return pos_ >= data_.size(); }
-  size_t Pos() const { return pos_; }
+  bool AtEnd() const { return reader_.AtEnd(); }
+  // Where the next read begins, as the messages count offsets.
+  size_t Offset() const { return reader_.Pos() + offsetBase_; }
 
-  // True when `size` octets can be read here; logs the length error otherwise.
-  bool CheckDataLength(TReadCheck check, size_t size) const {
-    if (pos_ <= data_.size() && size <= data_.size() - pos_) return true;
-    messages_.LengthError(check, pos_ + offsetBase_, size);
+  std::optional<uint8_t> U8(TReadCheck check) { return Logged(reader_.U8(), check, 1); }
+  // An unsigned little-endian value of 0 to 8 octets.
+  std::optional<uint64_t> UInt(TReadCheck check, size_t octets) {
+    return Logged(reader_.UInt(octets), check, octets);
+  }
+  // N values of `octets` each (at most 4) under one check for all of them,
+  // as an object header or a start and stop pair is checked.
+  template <size_t N>
+  std::optional<std::array<uint32_t, N>> UInts(TReadCheck check, size_t octets) {
+    const auto taken = Logged(reader_.Take(N * octets), check, N * octets);
+    if (!taken) return std::nullopt;
+    TOctetReader values(*taken);
+    std::array<uint32_t, N> out{};
+    for (uint32_t& value : out) value = static_cast<uint32_t>(values.UInt(octets).value_or(0));
+    return out;
+  }
+  bool Skip(TReadCheck check, size_t octets) { return reader_.Skip(octets) || Failed(check, octets); }
+
+ private:
+  template <class T>
+  std::optional<T> Logged(std::optional<T> value, TReadCheck check, size_t size) const {
+    if (!value) Failed(check, size);
+    return value;
+  }
+  // A failed read has not moved: Offset() is where it was tried.
+  bool Failed(TReadCheck check, size_t size) const {
+    messages_.LengthError(check, Offset(), size);
     return false;
   }
 
-  // Reads after a passed check; little-endian.
-  uint8_t U8() { return data_[pos_++]; }
-  uint8_t Peek() const { return data_[pos_]; }
-  uint32_t UInt(size_t octets) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < octets; ++i) value |= static_cast<uint32_t>(data_[pos_ + i]) << (8 * i);
-    pos_ += octets;
-    return value;
-  }
-  uint64_t UInt48() {
-    uint64_t value = 0;
-    for (size_t i = 0; i < 6; ++i) value |= static_cast<uint64_t>(data_[pos_ + i]) << (8 * i);
-    pos_ += 6;
-    return value;
-  }
-  float Float32() {
-    const uint32_t bits = UInt(4);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-  double Float64() {
-    const uint64_t low = UInt(4);
-    const uint64_t bits = low | static_cast<uint64_t>(UInt(4)) << 32;
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-  void Skip(size_t octets) { pos_ += octets; }
-
- private:
-  std::span<const uint8_t> data_;
-  size_t pos_;
+  TOctetReader reader_;
   size_t offsetBase_;
   const TDecodeMessages& messages_;
 };

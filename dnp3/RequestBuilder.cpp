@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/zymOctets.h"
 #include "dnp3/LinkFrame.h"
 
 namespace zym {
@@ -23,19 +24,15 @@ uint8_t RangeStep(const TRequestParameters& p) {
   return WidthStep(std::max(static_cast<uint32_t>(p.Start), static_cast<uint32_t>(p.End)));
 }
 
-void PutValue(std::vector<uint8_t>& out, uint32_t value, size_t octets) {
-  for (size_t i = 0; i < octets; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 // Appends the qualifier octet sent and the range, count or indexes after it.
-void AppendObjectRange(std::vector<uint8_t>& out, const TRequestParameters& p) {
+void AppendObjectRange(TOctetWriter& out, const TRequestParameters& p) {
   switch (p.Qualifier) {
     case kQualifierStartStop:
     case kQualifierVirtualRange: {
       const uint8_t step = RangeStep(p);
-      out.push_back(static_cast<uint8_t>(p.Qualifier + step));
-      PutValue(out, static_cast<uint32_t>(p.Start), WidthOctets(step));
-      PutValue(out, static_cast<uint32_t>(p.End), WidthOctets(step));
+      out.U8(static_cast<uint8_t>(p.Qualifier + step));
+      out.UInt(static_cast<uint32_t>(p.Start), WidthOctets(step));
+      out.UInt(static_cast<uint32_t>(p.End), WidthOctets(step));
       break;
     }
     case kQualifierQuantity: {
@@ -43,19 +40,19 @@ void AppendObjectRange(std::vector<uint8_t>& out, const TRequestParameters& p) {
       // with one, two or four octets.
       const uint32_t quantity = static_cast<uint32_t>(p.Start);
       const uint8_t step = WidthStep(quantity);
-      out.push_back(static_cast<uint8_t>(kQualifierQuantity + step));
-      PutValue(out, quantity, WidthOctets(step));
+      out.U8(static_cast<uint8_t>(kQualifierQuantity + step));
+      out.UInt(quantity, WidthOctets(step));
       break;
     }
     case kQualifierIndexList: {
       const uint8_t step = WidthStep(LargestIndex(p.Indexes));
-      out.push_back(static_cast<uint8_t>(kQualifierIndexList + 0x10 * step));
-      out.push_back(static_cast<uint8_t>(p.Indexes.size()));
-      for (int32_t index : p.Indexes) PutValue(out, static_cast<uint32_t>(index), WidthOctets(step));
+      out.U8(static_cast<uint8_t>(kQualifierIndexList + 0x10 * step));
+      out.U8(static_cast<uint8_t>(p.Indexes.size()));
+      for (int32_t index : p.Indexes) out.UInt(static_cast<uint32_t>(index), WidthOctets(step));
       break;
     }
     default:
-      out.push_back(p.Qualifier);
+      out.U8(p.Qualifier);
       break;
   }
 }
@@ -70,7 +67,8 @@ std::vector<uint8_t> BuildReadUserData(const TRequestParameters& p, uint16_t seq
       static_cast<uint8_t>(p.Memory >> 8),
       static_cast<uint8_t>(p.Memory & 0xFF),
   };
-  AppendObjectRange(data, p);
+  TOctetWriter out(data);
+  AppendObjectRange(out, p);
   return data;
 }
 

@@ -4,11 +4,15 @@
 // a fragment never passes 2048 octets and is exactly the payloads of its
 // segments from the first one on; the decoder appends no more values than
 // the octets can carry and counts exactly what it appended; every name is
-// one a packet can hold.
+// one a packet can hold; every offset a log line names lies inside the
+// fragment: a length error names a read that really passes its end, and a
+// malformed object header was read whole.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "dnp3/ResponseDecoder.h"
@@ -26,7 +30,27 @@ void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-zym::TDecodeContext MakeContext(zym::TRequestParameters& request, size_t& logLines) {
+// Offsets in log lines count from the transport header before the fragment.
+constexpr long kOffsetBase = 1;
+constexpr long kAppHeaderSize = 4;
+constexpr long kObjectHeaderSize = 3;
+
+void CheckOffsets(const std::string& line, size_t fragmentSize) {
+  const long end = static_cast<long>(fragmentSize) + kOffsetBase;  // one past the last octet
+  int rec = -1, check = 0, offset = -1, len = 0;
+  if (std::sscanf(line.c_str(), "Invalid data packet length (rec: %d, pos: %d, offset: %d, len: %d)", &rec, &check,
+                  &offset, &len) == 4) {
+    Check(rec == 0 && check >= 1 && check <= 15 && len > 0);
+    Check(offset >= kAppHeaderSize + kOffsetBase && offset <= end && offset + len > end);
+  }
+  const size_t at = line.rfind(" at offset ");
+  if (at != std::string::npos) {
+    const long header = std::stol(line.substr(at + 11));
+    Check(header >= kAppHeaderSize + kOffsetBase && header + kObjectHeaderSize <= end);
+  }
+}
+
+zym::TDecodeContext MakeContext(zym::TRequestParameters& request, std::vector<std::string>& logLines) {
   request.Memory = 0x1E01;
   request.Names = {"N1", "N2"};
   zym::TDecodeContext context;
@@ -39,14 +63,17 @@ zym::TDecodeContext MakeContext(zym::TRequestParameters& request, size_t& logLin
   };
   context.Log = [&logLines](zym::TDecodeLogKind, std::string_view text) {
     Check(!text.empty());
-    ++logLines;
+    logLines.emplace_back(text);
   };
   return context;
 }
 
-void DecodeAndCheck(std::span<const uint8_t> fragment, const zym::TDecodeContext& context) {
+void DecodeAndCheck(std::span<const uint8_t> fragment, const zym::TDecodeContext& context,
+                    std::vector<std::string>& logLines) {
+  logLines.clear();
   zym::TzymParamsList list;
   const int added = zym::DecodeFragment(fragment, context, list);
+  for (const std::string& line : logLines) CheckOffsets(line, fragment.size());
   Check(added == list.Count());
   Check(added == 0 || static_cast<size_t>(added) <= kHeaderValues + kValuesPerOctet * fragment.size());
   for (int i = 0; i < list.Count(); ++i) Check(!list.GetItem(i)->Name.empty());
@@ -57,10 +84,10 @@ void DecodeAndCheck(std::span<const uint8_t> fragment, const zym::TDecodeContext
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> input(data, size);
   zym::TRequestParameters request;
-  size_t logLines = 0;
+  std::vector<std::string> logLines;
   const zym::TDecodeContext context = MakeContext(request, logLines);
 
-  DecodeAndCheck(input, context);
+  DecodeAndCheck(input, context, logLines);
 
   zym::TTransportReassembly reassembly;
   std::vector<uint8_t> expected;  // the payloads since the last first segment
@@ -92,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(fragment.size() <= zym::kMaxFragmentSize);
     if (outcome.Status == zym::TSegmentStatus::Complete) {
       Check(std::equal(fragment.begin(), fragment.end(), expected.begin(), expected.end()));
-      DecodeAndCheck(fragment, context);
+      DecodeAndCheck(fragment, context, logLines);
       expected.clear();
       open = false;
     } else {

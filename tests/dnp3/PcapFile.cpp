@@ -2,7 +2,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <stdexcept>
+
+#include "base/zymOctets.h"
 
 namespace zym::test {
 
@@ -22,8 +26,6 @@ void PutLE(TBytes& out, uint32_t value, int octets) {
 void PutBE(TBytes& out, uint32_t value, int octets) {
   for (int i = octets - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
-uint32_t GetLE32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
-uint16_t GetBE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 TBytes Packet(const TBytes& payload, uint32_t seq, uint16_t dstPort) {
   TBytes p;
@@ -51,6 +53,21 @@ TBytes Packet(const TBytes& payload, uint32_t seq, uint16_t dstPort) {
   PutBE(p, 0, 2);      // urgent pointer
   p.insert(p.end(), payload.begin(), payload.end());
   return p;
+}
+
+// The payload of a TCP/IPv4 packet in an Ethernet frame of at least
+// kEthernetHeader + kIpv4Header octets; nothing for any other packet.
+std::optional<TBytes> TcpPayload(std::span<const uint8_t> packet) {
+  if (GetBE16At(packet, 12) != kEtherTypeIpv4) return std::nullopt;
+  const std::span<const uint8_t> ip = packet.subspan(kEthernetHeader);
+  const size_t ipHeader = (ip[0] & 0x0F) * 4u;
+  const size_t ipTotal = GetBE16At(ip, 2).value_or(0);
+  if (ip[9] != kProtocolTcp || ipTotal > ip.size()) return std::nullopt;
+  const auto tcpOffset = TOctetReader(ip, ipHeader + 12).U8();
+  if (!tcpOffset) return std::nullopt;
+  const size_t tcpHeader = (*tcpOffset >> 4) * 4u;
+  if (ipHeader + tcpHeader >= ipTotal) return std::nullopt;
+  return TBytes(ip.begin() + ipHeader + tcpHeader, ip.begin() + ipTotal);
 }
 
 }  // namespace
@@ -84,23 +101,19 @@ std::vector<TBytes> ReadTcpPayloads(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   const TBytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (file.size() < 24 || GetLE32(file.data()) != kPcapMagic || GetLE32(&file[20]) != kLinkTypeEthernet)
+  TOctetReader reader(file);
+  const auto magic = reader.U32();
+  const auto linkType = reader.Skip(16) ? reader.U32() : std::nullopt;
+  if (magic != kPcapMagic || linkType != kLinkTypeEthernet)
     throw std::runtime_error(path + " is not a little-endian Ethernet pcap");
   std::vector<TBytes> payloads;
-  for (size_t pos = 24; pos + 16 <= file.size();) {
-    const size_t captured = GetLE32(&file[pos + 8]);
-    const uint8_t* packet = &file[pos + 16];
-    pos += 16 + captured;
-    if (pos > file.size() || captured < kEthernetHeader + kIpv4Header) break;
-    if (GetBE16(packet + 12) != kEtherTypeIpv4) continue;
-    const uint8_t* ip = packet + kEthernetHeader;
-    const size_t ipHeader = (ip[0] & 0x0F) * 4u;
-    const size_t ipTotal = GetBE16(ip + 2);
-    if (ip[9] != kProtocolTcp || kEthernetHeader + ipTotal > captured) continue;
-    const uint8_t* tcp = ip + ipHeader;
-    const size_t tcpHeader = (tcp[12] >> 4) * 4u;
-    if (ipHeader + tcpHeader >= ipTotal) continue;
-    payloads.emplace_back(tcp + tcpHeader, ip + ipTotal);
+  while (reader.Has(16)) {
+    reader.Skip(8);  // time stamp
+    const uint32_t captured = reader.U32().value_or(0);
+    reader.Skip(4);  // original length
+    const auto packet = reader.Take(captured);
+    if (!packet || captured < kEthernetHeader + kIpv4Header) break;
+    if (auto payload = TcpPayload(*packet)) payloads.push_back(std::move(*payload));
   }
   return payloads;
 }

@@ -280,17 +280,6 @@ struct TErrorCase {
 
 TEST(ResponseDecoder, ErrorsAndThePointsBeforeThem) {
   const std::vector<TErrorCase> cases = {
-      {"IIN2 bits 0 and 1",
-       Fragment({0x1E, 0x01, 0x06}, 0x00, 0x03),
-       {},
-       {"E Invalid response from 4 on read ObjVar 0x1E01: Function code not supported, Object unknown"},
-       false},
-      {"IIN2 bits 2 to 5",
-       Fragment({}, 0x00, 0x3C),
-       {},
-       {"E Invalid response from 4 on read ObjVar 0x1E01: Parameter error, Event buffer overflow, "
-       "Already executing, Configuration corrupt"},
-       false},
       {"a fragment shorter than its application header",
        {0xC1, 0x81, 0x00},
        {},
@@ -309,10 +298,34 @@ TEST(ResponseDecoder, ErrorsAndThePointsBeforeThem) {
        Fragment({0x1E, 0x01, 0x0B}),
        {},
        {"E Invalid response from 4 on read ObjVar 0x1E01: unsupported qualifier code: 11"}},
-      {"prefix code 4 ends the object; the walk goes on",
-       Fragment({0x1E, 0x04, 0x47, 0x01, 0x0A, 0x01, 0x06, 0x0A, 0x01, 0x00, 0x00, 0x00, 0x01}),
-       {"DO0=u32:1"},
-       {"E Invalid response from 4 on read ObjVar 0x1E04: unsupported index size: 4"}},
+      // The octets after a malformed header are point data, not the next
+      // header: here they would read as 10.1 "all", then DO0 = 1.
+      {"prefix code 4 ends the walk at its header",
+       Fragment({0x1E, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00,  //
+                 0x1E, 0x04, 0x47, 0x01, 0x0A, 0x01, 0x06, 0x0A, 0x01, 0x00, 0x00, 0x00, 0x01}),
+       {"AI0=i16:5"},
+       {"E Invalid response from 4 on read ObjVar 0x1E04: unsupported index size: 4 at offset 12"}},
+      {"prefix code 7 ends the walk even with a count of 0",
+       Fragment({0x1E, 0x04, 0x77, 0x00, 0x1E, 0x04, 0x06}),
+       {},
+       {"E Invalid response from 4 on read ObjVar 0x1E04: unsupported index size: 7 at offset 5"}},
+      {"a 1-octet range with stop one below start ends the walk",
+       Fragment({0x1E, 0x01, 0x00, 0x00, 0x00, 0x01, 0x05, 0x00, 0x00, 0x00,  //
+                 0x1E, 0x02, 0x00, 0x05, 0x04, 0x1E, 0x01, 0x00, 0x00, 0x00, 0x01, 0x27, 0xBB, 0x00, 0x00}),
+       FlaggedPoint("AI0", 1, "i32:5"),
+       {"E Invalid response from 4 on read ObjVar 0x1E02: empty range (stop below start) at offset 15"}},
+      {"a 2-octet range with stop one below start ends the walk",
+       Fragment({0x1E, 0x04, 0x01, 0x00, 0x01, 0xFF, 0x00, 0x1E, 0x04, 0x06}),
+       {},
+       {"E Invalid response from 4 on read ObjVar 0x1E04: empty range (stop below start) at offset 5"}},
+      {"a 4-octet virtual range with stop one below start ends the walk",
+       Fragment({0x1E, 0x04, 0x05, 0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x1E, 0x04, 0x06}),
+       {},
+       {"E Invalid response from 4 on read ObjVar 0x1E04: empty range (stop below start) at offset 5"}},
+      {"a 4-octet range 0..FFFFFFFF reads until a check fails",
+       Fragment({0x1E, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x00, 0x1E}),
+       {"AI0=i16:5"},
+       {"E Invalid data packet length (rec: 0, pos: 9, offset: 18, len: 2)"}},
       {"a value cut short: check 10 at offset 11",
        Fragment({0x1E, 0x01, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF}),
        Join({{"AI0_STATE=u8:1"}, Flags("AI0", 1)}),
@@ -355,6 +368,54 @@ TEST(ResponseDecoder, ErrorsAndThePointsBeforeThem) {
     EXPECT_EQ(run.List.Count() > 0, c.HeaderValues);
     EXPECT_EQ(run.Log, c.Log);
   }
+}
+
+// The IIN2 bits are logged as one response error naming the request's
+// ObjVar; the objects that follow are decoded all the same (an event
+// buffer overflow still carries the events that were kept).
+TEST(ResponseDecoder, Iin2BitsAreLoggedAndTheObjectsStillDecoded) {
+  const struct {
+    const char* Name;
+    TOctets Fragment;
+    std::vector<std::string> Points;
+    std::vector<std::string> Log;
+  } cases[] = {
+      {"bit 3 with the events it carries",
+       Fragment({0x02, 0x01, 0x17, 0x02, 0x03, 0x81, 0x07, 0x01}, 0x00, 0x08),
+       Join({{"DI3=u32:1", "DI3_STATE=u8:1"}, Flags("DI3", 0x81), {"DI7=u32:0", "DI7_STATE=u8:1"}, Flags("DI7", 0x01)}),
+       {"E Invalid response from 4 on read ObjVar 0x1E01: Event buffer overflow"}},
+      {"bits 0 and 1 before an object that carries no points",
+       Fragment({0x3C, 0x02, 0x06, 0x1E, 0x04, 0x00, 0x02, 0x02, 0x09, 0x00}, 0x00, 0x03),
+       {"AI2=i16:9"},
+       {"E Invalid response from 4 on read ObjVar 0x1E01: Function code not supported, Object unknown"}},
+      {"bits 2 to 5, then an error in the objects",
+       Fragment({0x1E, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x33, 0x01, 0x06}, 0x00, 0x3C),
+       {"AI0=i16:5"},
+       {"E Invalid response from 4 on read ObjVar 0x1E01: Parameter error, Event buffer overflow, "
+        "Already executing, Configuration corrupt",
+        "E Invalid response from 4 on read ObjVar 0x3301: Unsupported ObjVar"}},
+      {"bits 6 and 7 are no error",
+       Fragment({0x1E, 0x04, 0x00, 0x01, 0x01, 0x03, 0x00}, 0x00, 0xC0),
+       {"AI1=i16:3"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDecodeRun run;
+    EXPECT_EQ(run.Points(c.Fragment), c.Points);
+    EXPECT_EQ(run.Log, c.Log);
+    ASSERT_GT(run.List.Count(), 6);
+    EXPECT_EQ(Dump(run.List)[6], "IIN2=u8:" + std::to_string(c.Fragment[3]));
+    EXPECT_EQ(run.Added, run.List.Count());
+  }
+}
+
+TEST(ResponseDecoder, Iin2BitsWithoutObjectsGiveTheLineAndNoValues) {
+  TDecodeRun run;
+  EXPECT_EQ(run.Decode(Fragment({}, 0x00, 0x03)), std::vector<std::string>{});
+  EXPECT_EQ(run.Added, 0);
+  EXPECT_EQ(run.Log, std::vector<std::string>{
+                         "E Invalid response from 4 on read ObjVar 0x1E01: Function code not supported, Object unknown"});
 }
 
 TEST(ResponseDecoder, AnApplicationHeaderAloneGivesNothing) {

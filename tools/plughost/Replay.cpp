@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "base/zymOctets.h"
+
 namespace plughost {
 
 namespace {
@@ -17,27 +19,30 @@ struct TCaptured {
   std::vector<uint8_t> Payload;
 };
 
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
 // The transport payload of one captured packet and its direction, or false
 // when it is not TCP/UDP over IPv4/IPv6 or carries nothing.
 bool TransportPayload(int linkType, const uint8_t* data, size_t size, std::string& flow,
                       std::vector<uint8_t>& payload) {
+  // Network-order 16 bits of the packet; every field read is inside the
+  // lengths checked before it, and a read past the end gives 0.
+  const auto be16 = [packet = std::span<const uint8_t>(data, size)](size_t at) {
+    return zym::GetBE16At(packet, at).value_or(0);
+  };
   size_t pos = 0;
   uint16_t etherType = 0;
   switch (linkType) {
     case DLT_EN10MB:
       if (size < 14) return false;
-      etherType = Be16(data + 12);
+      etherType = be16(12);
       pos = 14;
       while ((etherType == 0x8100 || etherType == 0x88A8) && pos + 4 <= size) {
-        etherType = Be16(data + pos + 2);
+        etherType = be16(pos + 2);
         pos += 4;
       }
       break;
     case DLT_LINUX_SLL:
       if (size < 16) return false;
-      etherType = Be16(data + 14);
+      etherType = be16(14);
       pos = 16;
       break;
     case DLT_NULL:
@@ -62,7 +67,7 @@ bool TransportPayload(int linkType, const uint8_t* data, size_t size, std::strin
   if (etherType == 0x0800) {
     if (pos + 20 > size) return false;
     const size_t ihl = (data[pos] & 0x0F) * 4u;
-    const size_t total = Be16(data + pos + 2);
+    const size_t total = be16(pos + 2);
     protocol = data[pos + 9];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", data[pos + 12], data[pos + 13], data[pos + 14], data[pos + 15]);
     from = text;
@@ -79,7 +84,7 @@ bool TransportPayload(int linkType, const uint8_t* data, size_t size, std::strin
       std::snprintf(text, sizeof text, "%02x", data[pos + 24 + k]);
       to += text;
     }
-    ipEnd = std::min(size, pos + 40 + Be16(data + pos + 4));
+    ipEnd = std::min(size, pos + 40 + be16(pos + 4));
     pos += 40;
   } else {
     return false;
@@ -94,7 +99,7 @@ bool TransportPayload(int linkType, const uint8_t* data, size_t size, std::strin
     return false;
   }
   if (pos + headerSize > ipEnd) return false;
-  flow = from + ":" + std::to_string(Be16(data + pos)) + " > " + to + ":" + std::to_string(Be16(data + pos + 2));
+  flow = from + ":" + std::to_string(be16(pos)) + " > " + to + ":" + std::to_string(be16(pos + 2));
   payload.assign(data + pos + headerSize, data + ipEnd);
   return !payload.empty();
 }

@@ -1,0 +1,44 @@
+#pragma once
+// The points of one object: each point's index, then its octets as the
+// catalogue entry lays them out, handed to the packet writer. One decoder
+// serves every catalogued object; it allocates nothing per point.
+#include <cstdint>
+
+#include "dnp3/DNPObjects.h"
+#include "dnp3/FragmentCursor.h"
+#include "dnp3/ObjectHeader.h"
+#include "dnp3/PacketWriter.h"
+#include "dnp3/PointLayout.h"
+
+namespace zym {
+
+enum class TObjectEnd {
+  NextHeader,  // the object is done, or its index prefix could not be read
+  StopFrame,   // a point was cut short: nothing after it is decoded
+};
+
+class TObjectDecoder {
+ public:
+  TObjectDecoder(TFragmentCursor& cursor, TPacketWriter& out) : cursor_(cursor), out_(out) {}
+
+  // The header's prefix code is one ReadIndexPrefix reads, when it has one.
+  TObjectEnd Decode(const TDNPValue& object, const TObjectHeader& header, const TObjectRange& range);
+
+ private:
+  bool PackedPoint(bool last);
+  bool StatusPoint();
+  bool NumericPoint();
+  bool Value();
+  bool TimeField();
+
+  TFragmentCursor& cursor_;
+  TPacketWriter& out_;
+  TPointLayout layout_;
+  unsigned bit_ = 0;    // of the packed octet that the next point reads
+  uint8_t packed_ = 0;  // the packed octet being read
+};
+
+// A point's value from the bits of its ValueSize octets.
+Variant PointValue(const TPointLayout& layout, uint64_t bits);
+
+}  // namespace zym
