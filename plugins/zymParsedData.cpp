@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/LocalTime.h"
+#include "plugins/zymWallClock.h"
 
 namespace zym {
 
@@ -16,11 +17,18 @@ void TParsedDataList::AppendRawText(std::string_view text) {
   RawText += text;
 }
 
-double NowAsOleDate() {
-  // Days from 1899-12-30 to 1970-01-01, then the local calendar time as if UTC.
+double OleDateOf(int64_t unixMs) {
+  // Days from 1899-12-30 to 1970-01-01, then the local calendar time as if
+  // UTC: the zone moves whole seconds, the milliseconds stay.
   constexpr double kEpochOffset = 25569.0;
-  return kEpochOffset + static_cast<double>(LocalCalendarSeconds(std::time(nullptr))) / 86400.0;
+  constexpr int64_t kMsPerDay = 86400000;
+  const int64_t ms = (unixMs % 1000 + 1000) % 1000;
+  const auto seconds = static_cast<std::time_t>((unixMs - ms) / 1000);
+  const int64_t localMs = static_cast<int64_t>(LocalCalendarSeconds(seconds)) * 1000 + ms;
+  return kEpochOffset + static_cast<double>(localMs) / kMsPerDay;
 }
+
+double NowAsOleDate() { return OleDateOf(WallClockMs()); }
 
 int AddStandardValues(TzymParamsList* list, const std::string& fullPacket, const std::string& dataPacket,
                       uint32_t dataSourceId, uint32_t clientId, const std::string& dataSourceName,

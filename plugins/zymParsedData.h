@@ -27,7 +27,10 @@ int AddStandardValues(TzymParamsList* list, const std::string& fullPacket, const
                       uint32_t dataSourceId, uint32_t clientId, const std::string& dataSourceName,
                       const std::string& dataSourceFullName, const std::string& clientDataSourceName);
 
-// The current local date and time as an OLE date (days since 1899-12-30).
+// The local date and time of a moment (milliseconds since 1970-01-01 UTC)
+// as an OLE date (days since 1899-12-30), to the millisecond.
+double OleDateOf(int64_t unixMs);
+// The same for now, as the wall clock (plugins/zymWallClock.h) tells it.
 double NowAsOleDate();
 
 }  // namespace zym

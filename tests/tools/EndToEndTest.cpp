@@ -201,6 +201,53 @@ TEST(EndToEnd, AResponseOfSeveralFramesIsOnePacket) {
   EXPECT_EQ(analogs, 100u);
 }
 
+// True for the name of a static point's own value ("AI12"), not of its flags
+// ("AI12_ONLINE") or of the packet's ("IIN1").
+bool IsStaticPointValue(const std::string& name) {
+  const size_t digits = name.find_first_of("0123456789");
+  static const std::set<std::string> kPrefixes = {"DI", "DO", "CNT", "AI", "AO"};
+  return digits != std::string::npos && kPrefixes.count(name.substr(0, digits)) &&
+         name.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+TEST(EndToEnd, AClass0PollOfThousandsOfPointsComesInFragmentsAndEveryPointOnce) {
+  REQUIRE_MODULE();
+  // 2000 points of each static kind: about 44000 octets of class 0 answer,
+  // some twenty fragments of 2048 octets. Counters and frozen counters
+  // share the CNT names and tell themselves apart by their values.
+  constexpr int kPoints = 2000;
+  std::string points;
+  std::map<std::string, std::multiset<std::string>> expected;
+  for (int i = 0; i < kPoints; ++i) {
+    const std::string n = std::to_string(i);
+    const std::pair<const char*, std::pair<const char*, long>> kinds[] = {
+        {"bi", {"DI", i % 3 == 0}},       {"bo", {"DO", i % 2}},           {"cnt", {"CNT", 100000 + i}},
+        {"fcnt", {"CNT", 200000 + i}}, {"ai", {"AI", 3 * i - 3000}}, {"ao", {"AO", 5000 - 7 * i}},
+    };
+    for (const auto& [kind, named] : kinds) {
+      points += std::string(kind) + " " + n + " " + std::to_string(named.second) + "\n";
+      expected[named.first + n].insert(std::to_string(named.second));
+    }
+  }
+  TSimulator sim({"--points", WriteText("thousands.txt", points), "--verbose"});
+  const std::string config = RequestFile("class0.xml", {Once("3C01", {{"Timeout", "5000"}})});
+  const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--duration", "10"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const std::string simLog = sim.Stop();
+  const auto packets = ParsePackets(run.Out);
+  EXPECT_GE(packets.size(), 20u) << "a packet for each fragment\n" << simLog;
+  std::map<std::string, std::multiset<std::string>> received;
+  for (const TPacketOut& p : packets)
+    for (const TValueOut& v : p.Values)
+      if (IsStaticPointValue(v.Name)) received[v.Name].insert(v.Value);
+  EXPECT_EQ(received.size(), expected.size()) << "points named";
+  size_t wrong = 0;
+  for (const auto& [name, values] : expected)
+    if (received[name] != values && ++wrong <= 10)
+      ADD_FAILURE() << name << ": " << received[name].size() << " values, " << values.size() << " expected";
+  EXPECT_EQ(wrong, 0u) << "points missing, repeated or with another value\n" << run.Err;
+}
+
 TEST(EndToEnd, FaultsLoseNoGoodFrameAndAreLogged) {
   REQUIRE_MODULE();
   struct Case {

@@ -1,10 +1,13 @@
 // The simulated outstation, read back with the master's own wire code: what
 // it answers to each read mode, its events and confirmations, multi-frame
-// responses and the faults it injects.
+// and multi-fragment responses and the faults it injects.
 #include <gtest/gtest.h>
 
 #include "Outstation.h"
+#include "base/zymOctets.h"
+#include "dnp3/DNPObjects.h"
 #include "dnp3/LinkFrame.h"
+#include "dnp3/PointLayout.h"
 #include "dnp3/RequestBuilder.h"
 
 namespace sim {
@@ -32,10 +35,12 @@ TBytes Confirm(uint8_t seq) {
   return zym::MakeLinkFrame(0xC4, kOutstation, kMaster, user);
 }
 
-// The frames of the writes, checked, and the application fragment they carry.
+// The frames of the writes, checked, and the application fragments they
+// carry (a transport segment with FIR begins one).
 struct TAnswer {
   std::vector<TBytes> Frames;
-  TBytes Fragment;
+  std::vector<TBytes> Fragments;
+  TBytes Fragment;  // the first
 };
 
 TAnswer Reassemble(const std::vector<TWrite>& writes) {
@@ -43,31 +48,36 @@ TAnswer Reassemble(const std::vector<TWrite>& writes) {
   for (const TWrite& w : writes) all.insert(all.end(), w.Octets.begin(), w.Octets.end());
   TAnswer answer;
   size_t pos = 0;
-  while (pos + zym::kLinkHeaderSize <= all.size()) {
-    const std::span<const uint8_t> rest(all.data() + pos, all.size() - pos);
-    EXPECT_TRUE(zym::CheckLinkHeader(rest));
-    const size_t length = zym::LinkFrameLength(all[pos + 2]);
-    EXPECT_LE(length, rest.size());
-    const TBytes frame(rest.begin(), rest.begin() + static_cast<ptrdiff_t>(std::min(length, rest.size())));
-    const zym::TLinkUserData user = zym::GatherUserData(frame);
-    EXPECT_TRUE(user.CrcOk);
-    const zym::TLinkFrame link = zym::LinkFrameAt(frame, {zym::TLinkScanKind::Frame, 0, frame.size()});
+  for (zym::TLinkScan scan = zym::ScanLink(all, 0); scan.Kind != zym::TLinkScanKind::None; scan = zym::ScanLink(all, pos)) {
+    EXPECT_EQ(scan.Kind, zym::TLinkScanKind::Frame);
+    EXPECT_EQ(scan.Offset, pos) << "octets between frames";
+    if (scan.Kind != zym::TLinkScanKind::Frame) break;
+    const zym::TLinkFrame link = zym::LinkFrameAt(all, scan);
     EXPECT_EQ(link.Dest, kMaster);
     EXPECT_EQ(link.Src, kOutstation);
-    answer.Frames.push_back(frame);
-    answer.Fragment.insert(answer.Fragment.end(), user.Data.begin() + 1, user.Data.end());
-    pos += length;
+    const zym::TLinkUserData user = zym::GatherUserData(link.Octets);
+    EXPECT_TRUE(user.CrcOk);
+    answer.Frames.emplace_back(link.Octets.begin(), link.Octets.end());
+    if (!user.Data.empty()) {
+      if ((user.Data[0] & 0x40) != 0 || answer.Fragments.empty()) answer.Fragments.emplace_back();
+      answer.Fragments.back().insert(answer.Fragments.back().end(), user.Data.begin() + 1, user.Data.end());
+    }
+    pos = scan.Offset + scan.Length;
   }
+  EXPECT_EQ(pos, all.size()) << "a frame cut short";
+  if (!answer.Fragments.empty()) answer.Fragment = answer.Fragments.front();
   return answer;
 }
 
-TOutstation Small() {
+TOutstation WithPoints(const std::string& points, TOutstationConfig config = {}) {
   TPointDatabase db;
   std::string error;
-  EXPECT_TRUE(TPointDatabase::Parse("bi 0-9 1\nbi 3 0\nbo 0-1 1\ncnt 0-1 7\nfcnt 0 9\nai 0 -2\nai 1-2 300\nao 0 5\n",
-                                    "points", db, error))
-      << error;
-  return TOutstation(std::move(db), {});
+  EXPECT_TRUE(TPointDatabase::Parse(points, "points", db, error)) << error;
+  return TOutstation(std::move(db), std::move(config));
+}
+
+TOutstation Small() {
+  return WithPoints("bi 0-9 1\nbi 3 0\nbo 0-1 1\ncnt 0-1 7\nfcnt 0 9\nai 0 -2\nai 1-2 300\nao 0 5\n");
 }
 
 TEST(Outstation, AnswersEveryReadModeWithTheObjectsTheCatalogueLaysOut) {
@@ -155,10 +165,7 @@ TEST(Outstation, EventsAreSentAgainUntilConfirmed) {
 }
 
 TEST(Outstation, LongResponsesTravelInTransportSegments) {
-  TPointDatabase db;
-  std::string error;
-  ASSERT_TRUE(TPointDatabase::Parse("ai 0-99 5\n", "points", db, error));
-  TOutstation outstation(std::move(db), {});
+  TOutstation outstation = WithPoints("ai 0-99 5\n");
   const TAnswer answer = Reassemble(outstation.Receive(Read(0x1E01, 6), 0));
   ASSERT_EQ(answer.Frames.size(), 3u);
   EXPECT_EQ(answer.Fragment.size(), 4u + 5u + 100u * 5u);
@@ -168,6 +175,197 @@ TEST(Outstation, LongResponsesTravelInTransportSegments) {
   EXPECT_EQ(transport[2] & 0xC0, 0x80) << "last segment: FIN";
   EXPECT_EQ((transport[1] - transport[0]) & 0x3F, 1);
   EXPECT_EQ((transport[2] - transport[1]) & 0x3F, 1);
+}
+
+// ---- responses longer than a fragment ---------------------------------------
+
+TOutstationConfig FragmentsOf(size_t size) {
+  TOutstationConfig config;
+  config.FragmentSize = size;
+  return config;
+}
+
+uint8_t SeqOf(const TBytes& fragment) { return fragment.at(0) & kAppSeqMask; }
+uint8_t Next(uint8_t seq) { return static_cast<uint8_t>((seq + 1) & kAppSeqMask); }
+
+// Sends the request, then the confirmation each non-final fragment asks
+// for; a confirmation of another sequence must release nothing first.
+std::vector<TBytes> Drive(TOutstation& outstation, const TBytes& request) {
+  std::vector<TBytes> fragments;
+  TAnswer answer = Reassemble(outstation.Receive(request, 0));
+  while (answer.Fragments.size() == 1) {
+    fragments.push_back(answer.Fragment);
+    if (answer.Fragment.at(0) & zym::kAppFin) break;
+    const uint8_t seq = SeqOf(answer.Fragment);
+    EXPECT_TRUE(outstation.Receive(Confirm(Next(seq)), 0).empty()) << "released by a confirmation of another sequence";
+    answer = Reassemble(outstation.Receive(Confirm(seq), 0));
+  }
+  EXPECT_LE(answer.Fragments.size(), 1u) << "one fragment at a time";
+  return fragments;
+}
+
+// One point of a fragment as the master's catalogue lays it out: its
+// object, the header's qualifier, its index and its octets (packed bits:
+// one octet, 0 or 1).
+struct TPointOut {
+  uint16_t ObjVar;
+  uint8_t Qualifier;
+  uint32_t Index;
+  TBytes Octets;
+  bool operator==(const TPointOut&) const = default;
+};
+
+std::vector<TPointOut> PointsOf(const TBytes& fragment) {
+  std::vector<TPointOut> points;
+  zym::TOctetReader in(fragment, kAppHeaderSize);
+  while (!in.AtEnd()) {
+    const auto objVar = in.UIntBE(2);
+    const auto qualifier = in.U8();
+    const int at = objVar ? zym::FindDNPObject(static_cast<uint16_t>(*objVar)) : -1;
+    const bool prefixed = qualifier == 0x28;
+    const auto first = prefixed ? std::optional<uint64_t>(0) : in.UInt(qualifier == 0x01 ? 2 : 1);
+    const auto countOrLast = prefixed ? in.UInt(2) : in.UInt(qualifier == 0x01 ? 2 : 1);
+    if (at < 0 || !qualifier || !first || !countOrLast) {
+      ADD_FAILURE() << "a header the catalogue does not know, or cut short";
+      return points;
+    }
+    const zym::TPointLayout layout = zym::PointLayout(zym::DNPObjects[at]);
+    const size_t count = prefixed ? *countOrLast : *countOrLast - *first + 1;
+    const auto bits = layout.Kind == zym::TPointValueKind::PackedBit ? in.Take((count + 7) / 8) : std::nullopt;
+    for (size_t k = 0; k < count; ++k) {
+      TPointOut point{static_cast<uint16_t>(*objVar), *qualifier, static_cast<uint32_t>(*first + k), {}};
+      const auto index = prefixed ? in.U16() : std::optional<uint16_t>(0);
+      const auto octets = bits ? std::nullopt : in.Take(layout.Size());
+      if (!index || (!bits && !octets)) {
+        ADD_FAILURE() << "points run past the fragment";
+        return points;
+      }
+      if (prefixed) point.Index = *index;
+      if (bits) point.Octets = {static_cast<uint8_t>((*bits)[k / 8] >> (k % 8) & 1)};
+      else point.Octets.assign(octets->begin(), octets->end());
+      points.push_back(std::move(point));
+    }
+  }
+  return points;
+}
+
+TEST(Outstation, AStaticResponseLongerThanAFragmentGoesOnOnlyAfterTheConfirmation) {
+  // 600 analog inputs of 5 octets: 3011 octets in one fragment; 407 fit in 2048.
+  TOutstation outstation = WithPoints("ai 0-599 5\n");
+  const TAnswer first = Reassemble(outstation.Receive(Read(0x1E01, 6, 0, 0, {}, 5), 0));
+  ASSERT_EQ(first.Fragments.size(), 1u);
+  const TBytes firstHead = {0xA5, 0x81, 0x00, 0x00, 0x1E, 0x01, 0x01, 0x00, 0x00, 0x96, 0x01};  // FIR CON 5, 0..406
+  EXPECT_EQ(TBytes(first.Fragment.begin(), first.Fragment.begin() + 11), firstHead);
+  EXPECT_EQ(first.Fragment.size(), 4u + 7u + 407u * 5u);
+
+  for (uint8_t other : {4, 6, 0x0F})
+    EXPECT_TRUE(outstation.Receive(Confirm(other), 0).empty()) << "confirmation of sequence " << int(other);
+
+  const TAnswer second = Reassemble(outstation.Receive(Confirm(5), 0));
+  ASSERT_EQ(second.Fragments.size(), 1u);
+  const TBytes secondHead = {0x46, 0x81, 0x00, 0x00, 0x1E, 0x01, 0x01, 0x97, 0x01, 0x57, 0x02};  // FIN 6, 407..599
+  EXPECT_EQ(TBytes(second.Fragment.begin(), second.Fragment.begin() + 11), secondHead);
+  EXPECT_EQ(second.Fragment.size(), 4u + 7u + 193u * 5u);
+  EXPECT_EQ(second.Frames.front()[10] & 0x7F, 0x40 | ((first.Frames.back()[10] + 1) & 0x3F))
+      << "a new transport segment series with FIR, its sequence going on";
+
+  EXPECT_TRUE(outstation.Receive(Confirm(5), 0).empty()) << "nothing is left to send";
+  EXPECT_TRUE(outstation.Receive(Confirm(6), 0).empty()) << "the last fragment asked for no confirmation";
+}
+
+TEST(Outstation, FragmentsCarryEveryPointOnceWithinTheirSize) {
+  struct Case {
+    const char* name;
+    const char* points;
+    TBytes request;
+    size_t fragmentSize;
+    std::vector<uint8_t> controls;  // of each fragment
+  };
+  std::vector<int32_t> evenIndexes;
+  for (int32_t i = 0; i < 200; i += 2) evenIndexes.push_back(i);
+  const Case cases[] = {
+      {"49 analog inputs a fragment, the sequence wrapping", "ai 0-99 5\n", Read(0x1E01, 6, 0, 0, {}, 15), 256,
+       {0xAF, 0x20, 0x41}},
+      {"424 packed bits a fragment", "bi 0-999 1\nbi 500-599 0\n", Read(0x0101, 6), 64, {0xA0, 0x21, 0x42}},
+      {"scattered indexes keep their prefixes", "ai 0-199 -3\n", Read(0x1E01, 0x17, 0, 0, evenIndexes, 9), 128,
+       {0xA9, 0x2A, 0x2B, 0x2C, 0x2D, 0x4E}},
+      {"class 0: objects split and packed together", "bi 0-299 1\nbo 0-40 1\ncnt 0-299 70000\nfcnt 0-9 9\nai 0-299 -2\nao 0-3 5\n",
+       Read(0x3C01, 6, 0, 0, {}, 3), 512,
+       {0xA3, 0x24, 0x25, 0x26, 0x27, 0x28, 0x49}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOutstation whole = WithPoints(c.points, FragmentsOf(65535));
+    const std::vector<TBytes> one = Drive(whole, c.request);
+    ASSERT_EQ(one.size(), 1u);
+    TOutstation split = WithPoints(c.points, FragmentsOf(c.fragmentSize));
+    const std::vector<TBytes> fragments = Drive(split, c.request);
+    std::vector<uint8_t> controls;
+    std::vector<TPointOut> points;
+    for (const TBytes& f : fragments) {
+      EXPECT_LE(f.size(), c.fragmentSize);
+      controls.push_back(f[0]);
+      const auto more = PointsOf(f);
+      points.insert(points.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(controls, c.controls);
+    EXPECT_EQ(points, PointsOf(one[0])) << "the same points, objects and header kinds as in one fragment";
+  }
+}
+
+TEST(Outstation, ANewReadStartsOverAndTheEarlierConfirmationReleasesNothing) {
+  TOutstation outstation = WithPoints("ai 0-599 5\n");
+  const TAnswer first = Reassemble(outstation.Receive(Read(0x1E01, 6, 0, 0, {}, 1), 0));
+  ASSERT_EQ(first.Fragments.size(), 1u);
+  const TAnswer again = Reassemble(outstation.Receive(Read(0x1E01, 6, 0, 0, {}, 2), 0));
+  ASSERT_EQ(again.Fragments.size(), 1u);
+  EXPECT_EQ(again.Fragment, [&] {
+    TBytes same = first.Fragment;
+    same[0] = 0xA2;
+    return same;
+  }()) << "the first fragment again, FIR CON with the new sequence";
+  EXPECT_TRUE(outstation.Receive(Confirm(1), 0).empty());
+  const TAnswer rest = Reassemble(outstation.Receive(Confirm(2), 0));
+  ASSERT_EQ(rest.Fragments.size(), 1u);
+  EXPECT_EQ(rest.Fragment[0], 0x43);
+}
+
+TEST(Outstation, EventsSpreadOverFragmentsAreEachConfirmedWithTheirFragment) {
+  TOutstation outstation = WithPoints("bi 0-19 1\n", FragmentsOf(64));
+  for (uint32_t i = 0; i < 20; ++i) outstation.Database().Events().push_back({i + 1, 1, i, {1, 0x01}, 1000 + i});
+  // 2.2 with prefix: 9 octets an event, six in 64 octets.
+  TAnswer answer = Reassemble(outstation.Receive(Read(0x3C02, 6, 0, 0, {}, 7), 0));
+  const uint64_t confirmedAfter[] = {6, 12, 18, 20};
+  const uint8_t controls[] = {0xA7, 0x28, 0x29, 0x6A};
+  for (size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(answer.Fragments.size(), 1u);
+    EXPECT_EQ(answer.Fragment[0], controls[k]);
+    EXPECT_EQ(answer.Fragment[2] & 0x02, 0x02) << "IIN1: class 1 events wait until confirmed";
+    answer = Reassemble(outstation.Receive(Confirm(SeqOf(answer.Fragment)), 0));
+    EXPECT_EQ(outstation.Stats().EventsConfirmed, confirmedAfter[k]);
+  }
+  EXPECT_TRUE(answer.Frames.empty());
+  EXPECT_TRUE(outstation.Database().Events().empty());
+}
+
+TEST(Outstation, TheFaultsAndTheCloseOfAReadApplyToEveryFragmentOfItsAnswer) {
+  std::string error;
+  TOutstationConfig config;
+  config.Faults.push_back(*ParseFault("delay:150@1", error));
+  config.CloseAfter = 1;
+  TOutstation outstation = WithPoints("ai 0-599 5\n", config);
+  const auto first = outstation.Receive(Read(0x1E01, 6, 0, 0, {}, 1), 0);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.front().DelayMs, 150u);
+  EXPECT_FALSE(first.back().Close) << "closed before the answer's end";
+  const auto second = outstation.Receive(Confirm(1), 0);
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(second.front().DelayMs, 150u);
+  EXPECT_TRUE(second.back().Close);
+  const auto next = outstation.Receive(Read(0x1E01, 6, 0, 0, {}, 3), 0);
+  ASSERT_FALSE(next.empty());
+  EXPECT_EQ(next.front().DelayMs, 0u);
 }
 
 TEST(Outstation, FaultsDamageOnlyTheResponseTheyName) {
@@ -209,12 +407,10 @@ TEST(Outstation, FaultsDamageOnlyTheResponseTheyName) {
 }
 
 TEST(Outstation, MergeJoinsTheFramesOfOneResponse) {
-  TPointDatabase db;
   std::string error;
-  ASSERT_TRUE(TPointDatabase::Parse("ai 0-99 5\n", "points", db, error));
   TOutstationConfig config;
   config.Faults.push_back(*ParseFault("merge@*", error));
-  TOutstation outstation(std::move(db), config);
+  TOutstation outstation = WithPoints("ai 0-99 5\n", config);
   const auto writes = outstation.Receive(Read(0x1E01, 6), 0);
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(Reassemble(writes).Frames.size(), 3u);

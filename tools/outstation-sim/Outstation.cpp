@@ -78,6 +78,7 @@ TOutstation::TOutstation(TPointDatabase db, TOutstationConfig config)
 
 void TOutstation::Reconnect() {
   input_.clear();
+  sending_.reset();
   awaitedConfirm_.reset();
   sentEvents_.clear();
 }
@@ -88,42 +89,31 @@ std::vector<TWrite> TOutstation::Receive(std::span<const uint8_t> octets, uint64
   std::vector<TWrite> writes;
   input_.insert(input_.end(), octets.begin(), octets.end());
   size_t pos = 0;
-  while (input_.size() - pos >= zym::kLinkHeaderSize) {
-    if (input_[pos] != zym::kLinkStart0 || input_[pos + 1] != zym::kLinkStart1) {
-      ++pos;
-      continue;
-    }
-    const std::span<const uint8_t> rest(input_.data() + pos, input_.size() - pos);
-    if (!zym::CheckLinkHeader(rest)) {
+  for (;;) {
+    const zym::TLinkScan scan = zym::ScanLink(input_, pos);
+    if (scan.Kind == zym::TLinkScanKind::Frame) {
+      HandleFrame(zym::LinkFrameAt(input_, scan), nowMs, writes);
+      pos = scan.Offset + scan.Length;
+    } else if (scan.Kind == zym::TLinkScanKind::BadHeader) {
       ++stats_.BadFrames;
-      pos += 2;
-      continue;
+      pos = scan.Offset + 2;  // a frame may begin inside the damaged header
+    } else {
+      pos = scan.Offset;  // what may still become a frame stays
+      break;
     }
-    const size_t length = zym::LinkFrameLength(input_[pos + 2]);
-    if (length < zym::kLinkHeaderSize) {
-      pos += 2;
-      continue;
-    }
-    if (rest.size() < length) break;
-    HandleFrame(rest.first(length), nowMs, writes);
-    pos += length;
   }
   input_.erase(input_.begin(), input_.begin() + static_cast<ptrdiff_t>(pos));
   return writes;
 }
 
-void TOutstation::HandleFrame(std::span<const uint8_t> frame, uint64_t nowMs, std::vector<TWrite>& writes) {
-  const uint8_t ctrl = frame[zym::kLinkCtrlAt];
-  const zym::TLinkFrame link = zym::LinkFrameAt(frame, {zym::TLinkScanKind::Frame, 0, frame.size()});
-  const uint16_t dest = link.Dest;
-  const uint16_t src = link.Src;
-  if (dest != config_.Address && dest != 0xFFFF) return;
-  if ((ctrl & 0x40) == 0) {  // secondary: the master's answer to our frames
-    if ((ctrl & 0x0F) == 0) ++stats_.LinkAcks;
-    if ((ctrl & 0x0F) == 1) ++stats_.LinkNacks;
+void TOutstation::HandleFrame(const zym::TLinkFrame& link, uint64_t nowMs, std::vector<TWrite>& writes) {
+  if (link.Dest != config_.Address && link.Dest != 0xFFFF) return;
+  if (!link.Primary()) {  // secondary: the master's answer to our frames
+    if (link.Function() == zym::kLinkAck) ++stats_.LinkAcks;
+    if (link.Function() == zym::kLinkNack) ++stats_.LinkNacks;
     return;
   }
-  const zym::TLinkUserData user = zym::GatherUserData(frame);
+  const zym::TLinkUserData user = zym::GatherUserData(link.Octets);
   if (!user.CrcOk || user.Data.size() < 3) {
     ++stats_.BadFrames;
     return;
@@ -132,88 +122,116 @@ void TOutstation::HandleFrame(std::span<const uint8_t> frame, uint64_t nowMs, st
   const std::span<const uint8_t> app(user.Data.data() + 1, user.Data.size() - 1);
   const bool parsed = ParseAppRequest(app, request);
   if (request.Function == kFuncConfirm && app.size() >= 2) {
-    ++stats_.Confirms;
-    const uint8_t seq = request.Control & 0x0F;
-    notes_.push_back("confirm seq " + std::to_string(seq));
-    if (awaitedConfirm_ && *awaitedConfirm_ == seq) {
-      auto& events = db_.Events();
-      const auto sent = [&](const TEvent& e) {
-        return std::find(sentEvents_.begin(), sentEvents_.end(), e.Id) != sentEvents_.end();
-      };
-      const size_t before = events.size();
-      events.erase(std::remove_if(events.begin(), events.end(), sent), events.end());
-      stats_.EventsConfirmed += before - events.size();
-      awaitedConfirm_.reset();
-      sentEvents_.clear();
-    }
+    HandleConfirm(request.Control & kAppSeqMask, writes);
     return;
   }
-  if (request.Function != kFuncRead) {
-    TBytes fragment = {static_cast<uint8_t>(kAppFirFin | (request.Control & kAppSeqMask)), kFuncResponse, 0x00, kIin2NoFunction};
-    ApplyFaults(SegmentFragment(fragment, src, config_.Address, transportSeq_), writes);
+  if (request.Function != kFuncRead || !parsed) {
+    const uint8_t iin2 = request.Function != kFuncRead ? kIin2NoFunction : kIin2ParameterError;
+    TBytes fragment = {static_cast<uint8_t>(kAppFirFin | (request.Control & kAppSeqMask)), kFuncResponse, 0x00, iin2};
+    ApplyFaults(SegmentFragment(fragment, link.Src, config_.Address, transportSeq_), stats_.Reads, writes);
     return;
   }
-  if (!parsed) {
-    TBytes fragment = {static_cast<uint8_t>(kAppFirFin | (request.Control & kAppSeqMask)), kFuncResponse, 0x00, kIin2ParameterError};
-    ApplyFaults(SegmentFragment(fragment, src, config_.Address, transportSeq_), writes);
-    return;
-  }
-  HandleRead(request, src, nowMs, writes);
+  HandleRead(request, link.Src, nowMs, writes);
+}
+
+void TOutstation::HandleConfirm(uint8_t seq, std::vector<TWrite>& writes) {
+  ++stats_.Confirms;
+  notes_.push_back("confirm seq " + std::to_string(seq));
+  if (!awaitedConfirm_ || *awaitedConfirm_ != seq) return;
+  auto& events = db_.Events();
+  const auto sent = [&](const TEvent& e) {
+    return std::find(sentEvents_.begin(), sentEvents_.end(), e.Id) != sentEvents_.end();
+  };
+  const size_t before = events.size();
+  events.erase(std::remove_if(events.begin(), events.end(), sent), events.end());
+  stats_.EventsConfirmed += before - events.size();
+  awaitedConfirm_.reset();
+  sentEvents_.clear();
+  if (sending_) SendNextFragment(writes);
 }
 
 void TOutstation::HandleRead(const TAppRequest& request, uint16_t master, uint64_t nowMs, std::vector<TWrite>& writes) {
   ++stats_.Reads;
   if (config_.ChangeEvery && stats_.Reads % config_.ChangeEvery == 0) db_.ChangeValues(nowMs);
-  const uint8_t seq = request.Control & 0x0F;
-  TBytes fragment = {static_cast<uint8_t>(kAppFirFin | seq), kFuncResponse, 0x00, 0x00};
-  std::string note = "read " + std::to_string(stats_.Reads) + " seq " + std::to_string(seq) + ":";
-  std::vector<TEvent> events;
+  TSending sending;
+  sending.Master = master;
+  sending.Read = stats_.Reads;
+  sending.Seq = request.Control & kAppSeqMask;
+  std::string note = "read " + std::to_string(stats_.Reads) + " seq " + std::to_string(sending.Seq) + ":";
+  TResponsePlan& plan = sending.Plan;
   for (const TObjectRequest& object : request.Objects) {
     note += " " + std::to_string(object.Group) + "." + std::to_string(object.Variation) + " q" + Hex2(object.Qualifier);
     if (object.Group == 60 && object.Variation == 1) {
-      AppendClass0(fragment, db_);
+      const auto class0 = Class0Objects(db_);
+      plan.Objects.insert(plan.Objects.end(), class0.begin(), class0.end());
     } else if (object.Group == 60 && object.Variation >= 2 && object.Variation <= 4) {
       for (const TEvent& e : db_.Events())
-        if (e.Class == object.Variation - 1) events.push_back(e);
+        if (e.Class == object.Variation - 1) plan.Events.push_back(e);
     } else {
       bool outOfRange = false;
       TPointKind kind;
       if (!KindOfGroup(object.Group, kind)) {
-        fragment[3] |= kIin2ObjectUnknown;
+        sending.Iin2 |= kIin2ObjectUnknown;
         continue;
       }
-      const auto indexes = SelectPoints(object, db_.Points(kind).size(), outOfRange);
-      if (outOfRange) fragment[3] |= kIin2ParameterError;
-      if (!AppendStaticObject(fragment, db_, object.Group, object.Variation, indexes)) fragment[3] |= kIin2ObjectUnknown;
+      auto served = ServeStaticObject(object.Group, object.Variation, SelectPoints(object, db_.Points(kind).size(), outOfRange));
+      if (outOfRange) sending.Iin2 |= kIin2ParameterError;
+      if (served) plan.Objects.push_back(std::move(*served));
+      else sending.Iin2 |= kIin2ObjectUnknown;
     }
   }
-  if (!events.empty()) {
-    const size_t written = AppendEvents(fragment, events, kMaxFragment);
-    fragment[0] |= kAppCon;
-    awaitedConfirm_ = seq;
-    sentEvents_.clear();
-    for (size_t k = 0; k < written; ++k) sentEvents_.push_back(events[k].Id);
-    note += " +" + std::to_string(written) + " events, confirm asked";
-  }
-  for (uint8_t cls = 1; cls <= 3; ++cls)
-    for (const TEvent& e : db_.Events())
-      if (e.Class == cls) {
-        fragment[2] |= static_cast<uint8_t>(1u << cls);  // IIN1: class events available
-        break;
-      }
   for (const TFault& f : config_.Faults)
-    if (f.Kind == TFault::Iin2 && (f.At == 0 || f.At == stats_.Reads)) fragment[3] |= static_cast<uint8_t>(f.Arg);
+    if (f.Kind == TFault::Iin2 && (f.At == 0 || f.At == sending.Read)) sending.Iin2 |= static_cast<uint8_t>(f.Arg);
   notes_.push_back(note);
-  ApplyFaults(SegmentFragment(fragment, master, config_.Address, transportSeq_), writes);
-  if (config_.CloseAfter && stats_.Reads == config_.CloseAfter) writes.push_back({0, {}, true});
+  // A new READ starts over: the rest of an earlier response is not sent and
+  // its confirmation no longer awaited.
+  awaitedConfirm_.reset();
+  sentEvents_.clear();
+  sending_ = std::move(sending);
+  SendNextFragment(writes);
 }
 
-void TOutstation::ApplyFaults(std::vector<TBytes> frames, std::vector<TWrite>& writes) {
+void TOutstation::SendNextFragment(std::vector<TWrite>& writes) {
+  TSending& s = *sending_;
+  TPlannedFragment fragment = NextFragment(s.Plan, db_, config_.FragmentSize);
+  // Every fragment but the last, and one with events, waits for its confirmation.
+  const bool confirm = !fragment.Final || fragment.EventCount > 0;
+  fragment.Octets[0] = static_cast<uint8_t>((s.First ? zym::kAppFir : 0) | (fragment.Final ? zym::kAppFin : 0) |
+                                            (confirm ? kAppCon : 0) | s.Seq);
+  fragment.Octets[2] = EventClassesWaiting();
+  fragment.Octets[3] = s.Iin2;
+  if (confirm) {
+    awaitedConfirm_ = s.Seq;
+    sentEvents_.clear();
+    for (size_t k = 0; k < fragment.EventCount; ++k) sentEvents_.push_back(s.Plan.Events[fragment.FirstEvent + k].Id);
+  }
+  std::string note = "  fragment seq " + std::to_string(s.Seq) + ": " + std::to_string(fragment.Octets.size()) + " octets";
+  if (fragment.EventCount) note += ", " + std::to_string(fragment.EventCount) + " events";
+  notes_.push_back(note + (fragment.Final ? ", last" : "") + (confirm ? ", confirm asked" : ""));
+  ApplyFaults(SegmentFragment(fragment.Octets, s.Master, config_.Address, transportSeq_), s.Read, writes);
+  if (!fragment.Final) {
+    s.First = false;
+    s.Seq = static_cast<uint8_t>((s.Seq + 1) & kAppSeqMask);
+    return;
+  }
+  const uint64_t read = s.Read;
+  sending_.reset();
+  if (config_.CloseAfter && read == config_.CloseAfter) writes.push_back({0, {}, true});
+}
+
+uint8_t TOutstation::EventClassesWaiting() const {
+  uint8_t iin1 = 0;
+  for (const TEvent& e : db_.Events())
+    if (e.Class >= 1 && e.Class <= 3) iin1 |= static_cast<uint8_t>(1u << e.Class);
+  return iin1;
+}
+
+void TOutstation::ApplyFaults(std::vector<TBytes> frames, uint64_t response, std::vector<TWrite>& writes) {
   bool merge = false;
   uint32_t delay = 0, splitMs = 0, garbage = 0;
   bool split = false;
   for (const TFault& f : config_.Faults) {
-    if (f.At != 0 && f.At != stats_.Reads) continue;
+    if (f.At != 0 && f.At != response) continue;
     switch (f.Kind) {
       case TFault::Silence: notes_.push_back("fault: silence"); return;
       case TFault::Delay: delay = f.Arg; break;

@@ -1,7 +1,9 @@
 #pragma once
 // One outstation session: takes the octets a master sends, answers each
 // READ (static objects, class 0, events of classes 1-3 with a confirmation
-// asked for until it comes), and damages chosen responses on demand.
+// asked for until it comes) in fragments of at most its fragment size, each
+// fragment but the last sent only once the one before it is confirmed, and
+// damages chosen responses on demand.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,10 +12,13 @@
 
 #include "PointDatabase.h"
 #include "ResponseBuilder.h"
+#include "ResponsePlan.h"
+#include "dnp3/LinkFrame.h"
 
 namespace sim {
 
-// A fault applied to the n-th READ answered (At, from 1), or to every one (At 0).
+// A fault applied to the answer to the n-th READ (At, from 1), or to every
+// one (At 0); every fragment of that answer carries it.
 struct TFault {
   enum TKind { BadHeaderCrc, BadBlockCrc, Split, Merge, Garbage, Silence, Delay, Iin2 } Kind;
   uint32_t Arg = 0;
@@ -24,10 +29,14 @@ struct TFault {
 // split[:ms], merge, garbage[:octets], silence, delay:ms, iin2:bits.
 std::optional<TFault> ParseFault(const std::string& text, std::string& error);
 
+// The largest fragment a master takes in.
+inline constexpr size_t kDefaultFragmentSize = 2048;
+
 struct TOutstationConfig {
   uint16_t Address = 10;
   uint32_t ChangeEvery = 0;   // change values before every n-th READ (0: never)
   uint32_t CloseAfter = 0;    // close the connection after the n-th READ answered
+  size_t FragmentSize = kDefaultFragmentSize;  // octets of an application fragment at most
   std::vector<TFault> Faults;
 };
 
@@ -49,26 +58,40 @@ class TOutstation {
 
   // Octets from the master; returns the writes that answer them.
   std::vector<TWrite> Receive(std::span<const uint8_t> octets, uint64_t nowMs);
-  // A new connection: partial input and an unconfirmed response are forgotten
-  // (their events stay queued).
+  // A new connection: partial input and an unconfirmed response, with what
+  // was left of it to send, are forgotten (their events stay queued).
   void Reconnect();
 
   const TOutstationStats& Stats() const { return stats_; }
   TPointDatabase& Database() { return db_; }
-  // One line per request and confirmation, for a log.
+  // One line per request, fragment sent and confirmation, for a log.
   std::vector<std::string> TakeNotes();
 
  private:
-  void HandleFrame(std::span<const uint8_t> frame, uint64_t nowMs, std::vector<TWrite>& writes);
+  // The answer to a READ while it is being sent.
+  struct TSending {
+    TResponsePlan Plan;
+    uint16_t Master = 0;
+    uint64_t Read = 0;  // which READ it answers, from 1
+    uint8_t Iin2 = 0;   // what was wrong with the request, told in every fragment
+    uint8_t Seq = 0;    // application sequence of the next fragment
+    bool First = true;
+  };
+
+  void HandleFrame(const zym::TLinkFrame& link, uint64_t nowMs, std::vector<TWrite>& writes);
+  void HandleConfirm(uint8_t seq, std::vector<TWrite>& writes);
   void HandleRead(const TAppRequest& request, uint16_t master, uint64_t nowMs, std::vector<TWrite>& writes);
-  void ApplyFaults(std::vector<TBytes> frames, std::vector<TWrite>& writes);
+  void SendNextFragment(std::vector<TWrite>& writes);
+  uint8_t EventClassesWaiting() const;
+  void ApplyFaults(std::vector<TBytes> frames, uint64_t response, std::vector<TWrite>& writes);
 
   TPointDatabase db_;
   TOutstationConfig config_;
   TBytes input_;
   uint8_t transportSeq_ = 0;
-  std::optional<uint8_t> awaitedConfirm_;  // sequence of a response with CON
-  std::vector<uint32_t> sentEvents_;       // ids in that response
+  std::optional<TSending> sending_;        // fragments still to send
+  std::optional<uint8_t> awaitedConfirm_;  // sequence of the fragment sent with CON
+  std::vector<uint32_t> sentEvents_;       // ids of the events in that fragment
   TOutstationStats stats_;
   std::vector<std::string> notes_;
 };

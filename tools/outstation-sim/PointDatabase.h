@@ -40,6 +40,7 @@ class TPointDatabase {
   void ChangeValues(uint64_t nowMs);
 
   std::deque<TEvent>& Events() { return events_; }
+  const std::deque<TEvent>& Events() const { return events_; }
 
  private:
   std::vector<TPoint> points_[6];

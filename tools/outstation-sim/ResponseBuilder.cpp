@@ -1,27 +1,15 @@
 #include "ResponseBuilder.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+
+#include "base/zymOctets.h"
 
 #include "dnp3/DNPObjects.h"
 #include "dnp3/LinkFrame.h"
 #include "dnp3/PointLayout.h"
 
 namespace sim {
-
-namespace {
-
-void PutLE(TBytes& out, uint64_t value, unsigned size) {
-  for (unsigned i = 0; i < size; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-uint32_t GetLE(const uint8_t* p, unsigned size) {
-  uint32_t v = 0;
-  for (unsigned i = 0; i < size; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return v;
-}
-
-}  // namespace
 
 bool KindOfGroup(uint8_t group, TPointKind& kind) {
   switch (group) {
@@ -40,25 +28,21 @@ namespace {
 uint8_t DefaultVariation(uint8_t group) { return group == 1 || group == 10 ? 2 : 1; }
 
 void AppendPointValue(TBytes& out, const zym::TPointLayout& layout, const TPoint& point, uint64_t timeMs) {
+  zym::TOctetWriter w(out);
   if (layout.Kind == zym::TPointValueKind::StatusOctet) {
-    out.push_back(static_cast<uint8_t>((point.Flags & 0x7F) | (point.Value != 0 ? 0x80 : 0)));
+    w.U8(static_cast<uint8_t>((point.Flags & 0x7F) | (point.Value != 0 ? 0x80 : 0)));
   } else {
-    if (layout.FlagOctet) out.push_back(point.Flags);
+    if (layout.FlagOctet) w.U8(point.Flags);
     if (layout.Kind == zym::TPointValueKind::Float32) {
-      const float f = static_cast<float>(point.Value);
-      uint32_t bits;
-      std::memcpy(&bits, &f, 4);
-      PutLE(out, bits, 4);
+      w.F32(static_cast<float>(point.Value));
     } else if (layout.Kind == zym::TPointValueKind::Float64) {
-      uint64_t bits;
-      std::memcpy(&bits, &point.Value, 8);
-      PutLE(out, bits, 8);
+      w.F64(point.Value);
     } else {
-      PutLE(out, static_cast<uint64_t>(std::llround(point.Value)), layout.ValueSize);
+      w.UInt(static_cast<uint64_t>(std::llround(point.Value)), layout.ValueSize);
     }
   }
-  if (layout.Time == zym::TPointTime::Absolute) PutLE(out, timeMs, 6);
-  if (layout.Time == zym::TPointTime::Relative) PutLE(out, 0, 2);
+  if (layout.Time == zym::TPointTime::Absolute) w.U48(timeMs);
+  if (layout.Time == zym::TPointTime::Relative) w.U16(0);
 }
 
 bool Contiguous(const std::vector<uint32_t>& indexes) {
@@ -67,18 +51,27 @@ bool Contiguous(const std::vector<uint32_t>& indexes) {
   return true;
 }
 
-// Object header with a start-stop range, or a count with an index prefix.
-void AppendHeader(TBytes& out, uint16_t objVar, const std::vector<uint32_t>& indexes, bool prefixed) {
-  out.push_back(static_cast<uint8_t>(objVar >> 8));
-  out.push_back(static_cast<uint8_t>(objVar));
-  if (!prefixed) {
-    const bool wide = indexes.back() > 255;
-    out.push_back(wide ? 0x01 : 0x00);
-    PutLE(out, indexes.front(), wide ? 2 : 1);
-    PutLE(out, indexes.back(), wide ? 2 : 1);
+// An object header: a start-stop range over the points first..last, or a
+// count (of two octets) with two-octet index prefixes.
+struct THeaderKind {
+  bool Prefixed = false;
+  bool Wide = false;  // a range of two-octet indexes
+
+  // Group, variation and qualifier, then the range or the count.
+  size_t Size() const { return 3 + (!Prefixed && Wide ? 4 : 2); }
+};
+
+void AppendHeader(TBytes& out, uint16_t objVar, THeaderKind kind, uint32_t first, uint32_t last, size_t count) {
+  zym::TOctetWriter w(out);
+  w.U8(static_cast<uint8_t>(objVar >> 8));
+  w.U8(static_cast<uint8_t>(objVar));
+  if (kind.Prefixed) {
+    w.U8(0x28);
+    w.U16(static_cast<uint16_t>(count));
   } else {
-    out.push_back(0x28);
-    PutLE(out, indexes.size(), 2);
+    w.U8(kind.Wide ? 0x01 : 0x00);
+    w.UInt(first, kind.Wide ? 2 : 1);
+    w.UInt(last, kind.Wide ? 2 : 1);
   }
 }
 
@@ -89,48 +82,62 @@ const zym::TDNPValue* Catalogued(uint16_t objVar) {
 
 }  // namespace
 
+namespace {
+
+// The range or index list of one object header, after its qualifier.
+bool ReadRange(zym::TOctetReader& in, TObjectRequest& object) {
+  const uint8_t range = object.Qualifier & 0x0F;
+  const uint8_t prefix = object.Qualifier >> 4 & 0x07;
+  if (range == 6 && prefix == 0) {
+    object.All = true;
+    return true;
+  }
+  if (range <= 5 && prefix == 0) {  // start-stop indexes or virtual addresses
+    const size_t size = size_t{1} << (range % 3);
+    const auto start = in.UInt(size);
+    const auto stop = in.UInt(size);
+    if (!start || !stop) return false;
+    object.Start = static_cast<uint32_t>(*start);
+    object.Stop = static_cast<uint32_t>(*stop);
+    return true;
+  }
+  if ((range == 7 || range == 8) && prefix == 0) {  // a quantity from index 0
+    const auto count = in.UInt(range == 7 ? 1 : 2);
+    if (!count || *count == 0) return false;
+    object.Stop = static_cast<uint32_t>(*count - 1);
+    return true;
+  }
+  if ((range == 7 || range == 8 || range == 9) && prefix >= 1 && prefix <= 3) {  // an index list
+    const size_t countSize = range == 7 ? 1 : range == 8 ? 2 : 4;
+    const size_t indexSize = prefix == 3 ? 4 : prefix;
+    const auto count = in.UInt(countSize);
+    if (!count || *count > in.Left() / indexSize) return false;
+    object.List = true;
+    for (uint64_t k = 0; k < *count; ++k) object.Indexes.push_back(static_cast<uint32_t>(*in.UInt(indexSize)));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ParseAppRequest(std::span<const uint8_t> app, TAppRequest& request) {
-  if (app.size() < 2) return false;
-  request.Control = app[0];
-  request.Function = app[1];
-  size_t pos = 2;
-  while (pos < app.size()) {
-    if (pos + 3 > app.size()) return false;
+  zym::TOctetReader in(app);
+  const auto control = in.U8();
+  const auto function = in.U8();
+  if (!control || !function) return false;
+  request.Control = *control;
+  request.Function = *function;
+  while (!in.AtEnd()) {
     TObjectRequest object;
-    object.Group = app[pos];
-    object.Variation = app[pos + 1];
-    object.Qualifier = app[pos + 2];
-    pos += 3;
-    const uint8_t range = object.Qualifier & 0x0F;
-    const uint8_t prefix = object.Qualifier >> 4 & 0x07;
-    auto need = [&](size_t n) { return pos + n <= app.size(); };
-    if (range == 6 && prefix == 0) {
-      object.All = true;
-    } else if (range <= 5 && prefix == 0) {
-      const unsigned size = 1u << (range % 3);
-      if (!need(2 * size)) return false;
-      object.Start = GetLE(&app[pos], size);
-      object.Stop = GetLE(&app[pos + size], size);
-      pos += 2 * size;
-    } else if ((range == 7 || range == 8) && prefix == 0) {
-      const unsigned size = range == 7 ? 1 : 2;
-      if (!need(size)) return false;
-      const uint32_t count = GetLE(&app[pos], size);
-      pos += size;
-      if (count == 0) return false;
-      object.Stop = count - 1;
-    } else if ((range == 7 || range == 8 || range == 9) && prefix >= 1 && prefix <= 3) {
-      const unsigned countSize = range == 7 ? 1 : range == 8 ? 2 : 4;
-      const unsigned indexSize = prefix == 3 ? 4 : prefix;
-      if (!need(countSize)) return false;
-      const uint32_t count = GetLE(&app[pos], countSize);
-      pos += countSize;
-      if (count > app.size() || !need(static_cast<size_t>(count) * indexSize)) return false;
-      object.List = true;
-      for (uint32_t k = 0; k < count; ++k, pos += indexSize) object.Indexes.push_back(GetLE(&app[pos], indexSize));
-    } else {
-      return false;
-    }
+    const auto group = in.U8();
+    const auto variation = in.U8();
+    const auto qualifier = in.U8();
+    if (!group || !variation || !qualifier) return false;
+    object.Group = *group;
+    object.Variation = *variation;
+    object.Qualifier = *qualifier;
+    if (!ReadRange(in, object)) return false;
     request.Objects.push_back(std::move(object));
   }
   return true;
@@ -152,65 +159,87 @@ std::vector<uint32_t> SelectPoints(const TObjectRequest& object, size_t pointCou
   return indexes;
 }
 
-bool AppendStaticObject(TBytes& out, const TPointDatabase& db, uint8_t group, uint8_t variation,
-                        const std::vector<uint32_t>& indexes) {
-  TPointKind kind;
-  if (!KindOfGroup(group, kind) || group == 2 || group == 22 || group == 32) return false;
+std::optional<TStaticObject> ServeStaticObject(uint8_t group, uint8_t variation, std::vector<uint32_t> indexes) {
+  TStaticObject object;
+  if (!KindOfGroup(group, object.Kind) || group == 2 || group == 22 || group == 32) return std::nullopt;
   if (variation == 0) variation = DefaultVariation(group);
+  const bool contiguous = Contiguous(indexes);
   // Packed bits carry no index prefix: a scattered list is answered with status.
-  if (variation == 1 && (group == 1 || group == 10) && !Contiguous(indexes)) variation = 2;
-  const uint16_t objVar = static_cast<uint16_t>(group << 8 | variation);
-  const zym::TDNPValue* object = Catalogued(objVar);
-  if (!object) return false;
-  if (indexes.empty()) return true;
-  const auto& points = db.Points(kind);
-  const zym::TPointLayout layout = zym::PointLayout(*object);
-  const bool prefixed = !Contiguous(indexes);
-  AppendHeader(out, objVar, indexes, prefixed);
-  if (layout.Kind == zym::TPointValueKind::PackedBit) {
-    for (size_t k = 0; k < indexes.size(); k += 8) {
-      uint8_t octet = 0;
-      for (size_t b = 0; b < 8 && k + b < indexes.size(); ++b)
-        if (points[indexes[k + b]].Value != 0) octet |= static_cast<uint8_t>(1u << b);
-      out.push_back(octet);
-    }
-    return true;
-  }
-  for (uint32_t i : indexes) {
-    if (prefixed) PutLE(out, i, 2);
-    AppendPointValue(out, layout, points[i], 0);
-  }
-  return true;
+  if (variation == 1 && (group == 1 || group == 10) && !contiguous) variation = 2;
+  object.ObjVar = static_cast<uint16_t>(group << 8 | variation);
+  if (!Catalogued(object.ObjVar)) return std::nullopt;
+  object.Prefixed = !contiguous;
+  object.WideRange = !indexes.empty() && indexes.back() > 255;
+  object.Indexes = std::move(indexes);
+  return object;
 }
 
-void AppendClass0(TBytes& out, const TPointDatabase& db) {
+std::vector<TStaticObject> Class0Objects(const TPointDatabase& db) {
   static const uint8_t kGroups[] = {1, 10, 20, 21, 30, 40};
+  std::vector<TStaticObject> objects;
   for (uint8_t group : kGroups) {
     TPointKind kind;
     KindOfGroup(group, kind);
     bool unused = false;
     TObjectRequest all;
     all.All = true;
-    AppendStaticObject(out, db, group, 0, SelectPoints(all, db.Points(kind).size(), unused));
+    objects.push_back(*ServeStaticObject(group, 0, SelectPoints(all, db.Points(kind).size(), unused)));
   }
+  return objects;
 }
 
-size_t AppendEvents(TBytes& out, const std::vector<TEvent>& events, size_t maxSize) {
+namespace {
+
+// How many of `left` points fit in `room` octets after the header.
+size_t PointsThatFit(const zym::TPointLayout& layout, bool prefixed, size_t room, size_t left) {
+  if (layout.Kind == zym::TPointValueKind::PackedBit) return std::min(left, room * 8);
+  return std::min(left, room / ((prefixed ? 2 : 0) + layout.Size()));
+}
+
+}  // namespace
+
+size_t AppendStaticPoints(TBytes& out, const TPointDatabase& db, const TStaticObject& object, size_t first,
+                          size_t maxSize) {
+  const THeaderKind header{object.Prefixed, object.WideRange};
+  if (first >= object.Indexes.size() || out.size() + header.Size() >= maxSize) return 0;
+  const zym::TPointLayout layout = zym::PointLayout(*Catalogued(object.ObjVar));
+  const size_t count =
+      PointsThatFit(layout, object.Prefixed, maxSize - out.size() - header.Size(), object.Indexes.size() - first);
+  if (count == 0) return 0;
+  const std::span<const uint32_t> indexes = std::span(object.Indexes).subspan(first, count);
+  const auto& points = db.Points(object.Kind);
+  AppendHeader(out, object.ObjVar, header, indexes.front(), indexes.back(), count);
+  if (layout.Kind == zym::TPointValueKind::PackedBit) {
+    for (size_t k = 0; k < count; k += 8) {
+      uint8_t octet = 0;
+      for (size_t b = 0; b < 8 && k + b < count; ++b)
+        if (points[indexes[k + b]].Value != 0) octet |= static_cast<uint8_t>(1u << b);
+      out.push_back(octet);
+    }
+    return count;
+  }
+  for (uint32_t i : indexes) {
+    if (object.Prefixed) zym::TOctetWriter(out).U16(static_cast<uint16_t>(i));
+    AppendPointValue(out, layout, points[i], 0);
+  }
+  return count;
+}
+
+size_t AppendEvents(TBytes& out, std::span<const TEvent> events, size_t maxSize) {
   static const uint16_t kEventObject[4] = {0, 0x0202, 0x1601, 0x2003};  // by class
+  constexpr THeaderKind kPrefixed{true, false};
   size_t written = 0;
   while (written < events.size()) {
     const uint16_t objVar = kEventObject[events[written].Class & 3];
     const zym::TPointLayout layout = zym::PointLayout(*Catalogued(objVar));
     size_t run = 0;
     while (written + run < events.size() && kEventObject[events[written + run].Class & 3] == objVar &&
-           out.size() + 5 + (run + 1) * (2 + layout.Size()) <= maxSize)
+           out.size() + kPrefixed.Size() + (run + 1) * (2 + layout.Size()) <= maxSize)
       ++run;
     if (run == 0) break;
-    std::vector<uint32_t> indexes;
-    for (size_t k = 0; k < run; ++k) indexes.push_back(events[written + k].Index);
-    AppendHeader(out, objVar, indexes, true);
+    AppendHeader(out, objVar, kPrefixed, 0, 0, run);
     for (size_t k = 0; k < run; ++k) {
-      PutLE(out, events[written + k].Index, 2);
+      zym::TOctetWriter(out).U16(static_cast<uint16_t>(events[written + k].Index));
       AppendPointValue(out, layout, events[written + k].Point, events[written + k].TimeMs);
     }
     written += run;

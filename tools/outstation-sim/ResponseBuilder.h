@@ -2,8 +2,10 @@
 // The outstation's side of the wire, built on the master's own wire code
 // (link frames, CRCs, the object catalogue and its point layouts): reading a
 // request's object headers, writing static objects and events as the
-// catalogue lays them out, and cutting a fragment into transport segments.
+// catalogue lays them out, as many as a fragment has room for, and cutting
+// a fragment into transport segments.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -24,7 +26,7 @@ inline constexpr uint8_t kIin2NoFunction = 0x01;
 inline constexpr uint8_t kIin2ObjectUnknown = 0x02;
 inline constexpr uint8_t kIin2ParameterError = 0x04;
 inline constexpr size_t kMaxSegmentData = 249;  // link user data 250 minus the transport header
-inline constexpr size_t kMaxFragment = 2048;
+inline constexpr size_t kAppHeaderSize = 4;  // control, function, IIN1, IIN2
 
 // One object header of a request and the points it selects.
 struct TObjectRequest {
@@ -53,19 +55,36 @@ bool KindOfGroup(uint8_t group, TPointKind& kind);
 // indexes are dropped and reported through outOfRange.
 std::vector<uint32_t> SelectPoints(const TObjectRequest& object, size_t pointCount, bool& outOfRange);
 
-// Appends the static object (group, variation; variation 0 means the
-// default) for the selected points. False when the object is not one this
-// outstation serves.
-bool AppendStaticObject(TBytes& out, const TPointDatabase& db, uint8_t group, uint8_t variation,
-                        const std::vector<uint32_t>& indexes);
+// A static object as it is served: the object and variation, the kind of
+// its points and which of them it carries, in order. The header kind is the
+// whole object's, so every piece of an object split across fragments has
+// the same one: a start-stop range (one or two octet indexes), or a count
+// with two-octet index prefixes for a scattered selection.
+struct TStaticObject {
+  uint16_t ObjVar = 0;
+  TPointKind Kind = TPointKind::BinaryInput;
+  std::vector<uint32_t> Indexes;
+  bool Prefixed = false;
+  bool WideRange = false;
+};
+
+// The static object (group, variation; variation 0 means the default) for
+// the selected points, or nothing when it is not one this outstation serves.
+std::optional<TStaticObject> ServeStaticObject(uint8_t group, uint8_t variation, std::vector<uint32_t> indexes);
 
 // The static objects of a class 0 poll.
-void AppendClass0(TBytes& out, const TPointDatabase& db);
+std::vector<TStaticObject> Class0Objects(const TPointDatabase& db);
+
+// Appends the object's points from Indexes[first] on, under one object
+// header, as many as keep `out` within maxSize octets; returns how many
+// (0, and nothing appended, when not even one fits).
+size_t AppendStaticPoints(TBytes& out, const TPointDatabase& db, const TStaticObject& object, size_t first,
+                          size_t maxSize);
 
 // Appends events (of one or several classes) as 2.2, 22.1 and 32.3 objects
 // with two-octet count and index prefix; stops before the fragment would
 // pass maxSize and returns how many events were written.
-size_t AppendEvents(TBytes& out, const std::vector<TEvent>& events, size_t maxSize);
+size_t AppendEvents(TBytes& out, std::span<const TEvent> events, size_t maxSize);
 
 // Cuts an application fragment into link frames (CTRL 0x44, unconfirmed user
 // data from an outstation), the transport sequence continuing from seq.

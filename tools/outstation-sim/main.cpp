@@ -24,13 +24,16 @@
 
 namespace {
 
+// Room for the application header, an object header and any one point or event.
+constexpr size_t kMinFragmentSize = 64;
+
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 
 const char* kHelp = R"(outstation-sim - a DNP3 outstation for tests and demos.
 
 Usage: outstation-sim [--port N] [--pty] [--address N] [--points FILE] [--change-every N]
-                      [--close-after N] [--fault KIND[:ARG]@N|@*]... [--verbose]
+                      [--close-after N] [--fragment-size N] [--fault KIND[:ARG]@N|@*]... [--verbose]
 
   --port N          TCP port on 127.0.0.1 (default 0: a free port); prints "listening on 127.0.0.1:PORT"
   --pty             serve a pseudo-terminal instead; prints "serial on /dev/pts/N"
@@ -40,8 +43,11 @@ Usage: outstation-sim [--port N] [--pty] [--address N] [--points FILE] [--change
   --change-every N  before every N-th READ, change a binary input, a counter and an analog
                     input; their events wait for the class 1, 2 and 3 polls until confirmed
   --close-after N   close the connection after answering the N-th READ (then accept again)
-  --fault FAULT     damage the N-th response (from 1) or every one (*): bad-header-crc,
-                    bad-block-crc, split[:MS], merge, garbage[:OCTETS], silence, delay:MS, iin2:BITS
+  --fragment-size N octets of a response fragment at most (64-65535, default 2048); a longer
+                    response goes in several, each after the master confirmed the one before
+  --fault FAULT     damage the answer to the N-th READ (from 1) or every one (*), each of its
+                    fragments: bad-header-crc, bad-block-crc, split[:MS], merge, garbage[:OCTETS],
+                    silence, delay:MS, iin2:BITS
   --verbose         one line per request on stderr
 )";
 
@@ -190,6 +196,13 @@ int main(int argc, char** argv) {
       config.ChangeEvery = static_cast<uint32_t>(number(1000000));
     } else if (flag == "--close-after") {
       config.CloseAfter = static_cast<uint32_t>(number(1000000000));
+    } else if (flag == "--fragment-size") {
+      config.FragmentSize = number(65535);
+      if (config.FragmentSize < kMinFragmentSize) {
+        std::fprintf(stderr, "error: outstation-sim: --fragment-size %zu: at least %zu octets\n", config.FragmentSize,
+                     kMinFragmentSize);
+        return 2;
+      }
     } else if (flag == "--points") {
       const std::string path = value();
       std::string text, error;
