@@ -127,6 +127,10 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   bool JoinSegment(const TLinkFrame& frame, TDelivery& delivery);
   bool OnFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
                   TDelivery& delivery);
+  // A RESPONSE: decoded for the request that waits for its sequence (or
+  // listens); true when it ended that request's wait.
+  bool OnSolicited(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
+                   TDelivery& delivery);
   // Decodes the fragment into a packet of its own and hands it to the host;
   // confirms it when it asks for that and its data reached the host.
   void DecodeAndDeliver(const TRequestParameters* request, const TLinkFrame& frame,

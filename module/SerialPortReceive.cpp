@@ -181,18 +181,23 @@ bool TSerialPortDM::OnFragment(const TLinkFrame& frame, std::span<const uint8_t>
     case TFragmentKind::Other:
       ++FCounters.Skipped;
       return false;
-    case TFragmentKind::TooShort:
+    case TFragmentKind::TooShort: {
+      // Cannot be a response: the decoder says so, and it ends no wait.
+      ++FCounters.Skipped;
+      WriteGuard guard(FRequestLock);
+      const TRequestItem* request = WaitingRequest(frame.Src);
+      DecodeAndDeliver(request ? &request->Params : nullptr, frame, fragment, frames, delivery);
+      return false;
+    }
     case TFragmentKind::Solicited:
       break;
   }
+  return OnSolicited(frame, fragment, frames, delivery);
+}
+
+bool TSerialPortDM::OnSolicited(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
+                                TDelivery& delivery) {
   WriteGuard guard(FRequestLock);
-  if (FragmentKindOf(fragment) == TFragmentKind::TooShort) {
-    // Cannot be a response: said, and it ends no wait.
-    ++FCounters.Skipped;
-    const TRequestItem* request = WaitingRequest(frame.Src);
-    DecodeAndDeliver(request ? &request->Params : nullptr, frame, fragment, frames, delivery);
-    return false;
-  }
   const uint8_t control = fragment[0];
   const uint8_t sequence = AppSequence(control);
   TRequestItem* request = AnsweredRequest(frame.Src, sequence);
