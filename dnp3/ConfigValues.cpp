@@ -1,5 +1,7 @@
 #include "dnp3/ConfigValues.h"
 
+#include <algorithm>
+
 #include <optional>
 
 namespace zym {
@@ -84,6 +86,11 @@ std::vector<std::string> SplitConfigList(std::string_view text) {
     text.remove_prefix(comma + 1);
   }
   return parts;
+}
+
+bool SameConfigWord(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace zym

@@ -30,4 +30,7 @@ std::vector<std::string> SplitConfigList(std::string_view text);
 // Blanks and control characters cut from both ends.
 std::string_view TrimConfigText(std::string_view text);
 
+// Words of the configuration compare without regard to ASCII case.
+bool SameConfigWord(std::string_view a, std::string_view b);
+
 }  // namespace zym

@@ -73,7 +73,13 @@ std::vector<uint8_t> BuildReadUserData(const TRequestParameters& p, uint16_t seq
 }
 
 std::vector<uint8_t> BuildReadRequest(const TRequestItem& request, uint16_t ownAddress) {
-  const std::vector<uint8_t> userData = BuildReadUserData(request.Params, request.SeqNo);
+  std::vector<uint8_t> userData;
+  if (request.Apdu.empty()) {
+    userData = BuildReadUserData(request.Params, request.SeqNo);
+  } else {
+    userData = {kTransportFirstFinal, static_cast<uint8_t>(kAppControlFirstFinal | (request.SeqNo & 0x0F))};
+    userData.insert(userData.end(), request.Apdu.begin(), request.Apdu.end());
+  }
   return MakeLinkFrame(kCtrlUnconfirmedData, request.Params.Address, ownAddress, userData);
 }
 

@@ -18,7 +18,8 @@ std::vector<uint8_t> BuildReadUserData(const TRequestParameters& params, uint16_
 // Octets BuildReadUserData gives, without building them.
 size_t ReadUserDataLength(const TRequestParameters& params);
 
-// The whole frame: CTRL 0xC4, DEST the request's address, SRC ownAddress.
+// The whole frame: CTRL 0xC4, DEST the request's address, SRC ownAddress;
+// the READ of the request's parameters, or its own Apdu when it has one.
 std::vector<uint8_t> BuildReadRequest(const TRequestItem& request, uint16_t ownAddress);
 
 }  // namespace zym

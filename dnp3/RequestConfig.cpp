@@ -6,6 +6,7 @@
 #include "base/zymFormat.h"
 #include "dnp3/ConfigValues.h"
 #include "dnp3/LinkFrame.h"
+#include "dnp3/MasterSettings.h"
 #include "dnp3/RequestBuilder.h"
 #include "platform/xml/XmlTree.h"
 
@@ -179,6 +180,7 @@ TRequestList ParseRequestConfig(std::string_view text, const TConfigErrorLog& lo
   if (!root) return requests;
   int position = 0;
   for (const TXmlElement& element : root.Children()) {
+    if (SameConfigWord(element.Name(), kMasterElement)) continue;  // the master's own settings
     ++position;
     std::unique_ptr<TRequestItem> item = ReadRequest(element, position, log);
     CheckFitsOneFrame(*item, position, log);

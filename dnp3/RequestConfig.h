@@ -13,8 +13,9 @@ namespace zym {
 // that the module works around.
 using TConfigErrorLog = std::function<void(const std::string& message)>;
 
-// Every child element of the first "MODBUSRTUQUERY" element becomes one
-// request, in document order; no such element gives no requests. Values are
+// Every child element of the first "MODBUSRTUQUERY" element but the
+// master's settings ("Master", see MasterSettings.h) becomes one request, in
+// document order; no such element gives no requests. Values are
 // read without the blanks and line breaks around them. A number that cannot
 // be read keeps its default and is reported to `log`, and so is a request
 // too long for one frame (it is marked). A text that is not well-formed XML

@@ -49,6 +49,9 @@ struct TRequestItem {
   // The request does not fit into one link frame; it is never sent and the
   // queue passes over it.
   bool TooLongForFrame = false;
+  // A request the master makes on its own: its function code and object
+  // headers, sent instead of a READ of Params.
+  std::vector<uint8_t> Apdu;
 };
 
 using TRequestList = std::vector<std::unique_ptr<TRequestItem>>;

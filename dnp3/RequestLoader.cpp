@@ -22,10 +22,13 @@ void LoadRequests(const TRequestModuleState& module, const TRequestOptions* opti
                   const TConfigErrorLog& log) {
   owner.StopQueue();
   owner.ForgetLastRequest();
+  owner.SetMasterSettings({});
   owner.SetRequests({});
   if (module.Unloading || !module.Enabled || !options) return;
   owner.SetMinimalInterval(OptionMilliseconds(options->MinimalInterval));
-  owner.SetRequests(ParseRequestConfig(options->ParserConfig, log));
+  TRequestList requests = ParseRequestConfig(options->ParserConfig, log);
+  owner.SetMasterSettings(ParseMasterSettings(options->ParserConfig, log));
+  owner.SetRequests(std::move(requests));
   owner.UpdateQueueTimer();
 }
 

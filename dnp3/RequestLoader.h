@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "dnp3/MasterSettings.h"
 #include "dnp3/RequestConfig.h"
 
 namespace zym {
@@ -28,6 +29,8 @@ class IRequestListOwner {
   virtual void StopQueue() = 0;
   virtual void ForgetLastRequest() = 0;
   virtual void SetMinimalInterval(int32_t milliseconds) = 0;
+  // What the master does on its own; takes effect with the next SetRequests.
+  virtual void SetMasterSettings(const TMasterSettings&) {}
   // Replaces the whole request list under the list's own lock.
   virtual void SetRequests(TRequestList requests) = 0;
   virtual void UpdateQueueTimer() = 0;

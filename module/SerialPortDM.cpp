@@ -32,6 +32,7 @@ TSerialPortDM::~TSerialPortDM() {
   FreeTimer(FQueue);
   WriteGuard guard(FRequestLock);
   FSender.ForgetLastRequest();
+  FDuties.clear();
   FRequests.clear();
 }
 
@@ -79,6 +80,7 @@ void TSerialPortDM::SetRequests(TRequestList requests) {
   FRequests = std::move(requests);
   FQueuePos = -1;
   FIdleUntil = 0;
+  BuildDuties();
 }
 
 // ---- the queue --------------------------------------------------------------
@@ -127,6 +129,11 @@ int TSerialPortDM::FindDue(int from, uint64_t now) const {
 
 void TSerialPortDM::RunQueue() {
   const uint64_t now = GetTick64();
+  // The master's own steps go first, each when nothing else is in flight.
+  if (DutyInFlight(now) || (!AnyRequestWaiting() && SendDutyStep(now))) {
+    FIdleUntil = 0;
+    return;
+  }
   const int count = static_cast<int>(FRequests.size());
   int candidate = FQueuePos >= 0 && FQueuePos < count ? FQueuePos : FindDue(0, now);
   for (; candidate >= 0; candidate = FindDue(candidate + 1, now)) {
@@ -150,6 +157,7 @@ void TSerialPortDM::RunQueue() {
 }
 
 uint64_t TSerialPortDM::NextDueTick(uint64_t now) const {
+  if (DutiesPending()) return 0;
   uint64_t next = UINT64_MAX;
   for (const auto& item : FRequests) {
     const TDueState due = RequestDue(*item, now);
@@ -173,6 +181,10 @@ void TSerialPortDM::ResetSchedule() {
     FMinIntervalRecord.Init();
     FQueuePos = -1;
     FIdleUntil = 0;
+    for (const auto& line : FDuties) {
+      line->Request.TimeoutRecord.Init();
+      line->Duties.Start();
+    }
     for (const auto& r : FRequests) {
       r->TimeoutRecord.Init();
       // A poll interval of 0 would stop the timer for good.

@@ -21,6 +21,7 @@
 #include "common/zymTimeout.h"
 #include "common/zymTimerEx.h"
 #include "dnp3/LinkFrame.h"
+#include "dnp3/MasterDuties.h"
 #include "dnp3/RequestLoader.h"
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
@@ -75,6 +76,8 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   void ResetSchedule();
   // Asks the next tick to restart the queue (the host's port-open event).
   void RequestReset() { FResetRequest = true; }
+  // Synchronises the clock of every outstation whose time sync is on.
+  void SyncTimeNow();
 
   // ---- the receive path ----------------------------------------------------
   // One delivery of port octets; rec receives the decoded packets.
@@ -84,6 +87,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   void StopQueue() override;
   void ForgetLastRequest() override;
   void SetMinimalInterval(int32_t milliseconds) override;
+  void SetMasterSettings(const TMasterSettings& settings) override;
   void SetRequests(TRequestList requests) override;
 
   // ---- looked at by the module, tests and benchmarks -------------------------
@@ -103,6 +107,12 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
 
  private:
   struct TDelivery;
+  // One outstation's own duties and the request their steps go out as.
+  struct TDutyLine {
+    TMasterDuties Duties;
+    TRequestItem Request;
+    TDutyStep Step = TDutyStep::Count;  // the step in flight
+  };
 
   bool QueueMayRun() const;
   // Switches the queue timer, only when that changes what was asked last:
@@ -116,6 +126,21 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // The tick before which no request can come due, with none waiting.
   uint64_t NextDueTick(uint64_t now) const;
   void ReportTimeout(const TRequestItem& request);
+  // ---- the master's own duties (SerialPortDuties.cpp), under the request
+  // list's exclusive lock -----------------------------------------------------
+  // One line per outstation address of an enabled request, started.
+  void BuildDuties();
+  TDutyLine* DutiesOf(uint16_t src);
+  TDutyLine* LineOf(const TRequestItem* request);
+  // True while a step waits for its answer; one whose time ran out ends here.
+  bool DutyInFlight(uint64_t now);
+  bool AnyRequestWaiting() const;
+  bool DutiesPending() const;
+  // Sends the next step of any outstation; true when one went out.
+  bool SendDutyStep(uint64_t now);
+  // The IIN of a response, and the end of the step it answered.
+  void DutyIin(uint16_t src, std::span<const uint8_t> fragment, bool unsolicited);
+  void DutyAnswered(TDutyLine& line, std::span<const uint8_t> fragment);
   bool SendFrame(std::span<const uint8_t> frame);
   // ---- the receive path (SerialPortReceive.cpp) ----------------------------
   // Takes every complete frame out of the receive buffer and handles it;
@@ -135,6 +160,9 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // confirms it when it asks for that and its data reached the host.
   void DecodeAndDeliver(const TRequestParameters* request, const TLinkFrame& frame,
                         std::span<const uint8_t> fragment, const std::string& frames, TDelivery& delivery);
+  // Sends the CONFIRM a fragment asks for, when its data reached the host
+  // (`delivered`) or it carries none.
+  void ConfirmFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, bool delivered);
   // The request a solicited response from src with this application
   // sequence belongs to, or none: in list order, one that waits for that
   // sequence or one that only listens (and takes what it hears).
@@ -171,6 +199,8 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   TzymTimeout FIdleRecord{};
   TLinkUserData FUserData;  // of the frame being handled; its storage is kept
   TReassemblyTable FReassembly;
+  TMasterSettings FMasterSettings;
+  std::vector<std::unique_ptr<TDutyLine>> FDuties;
   TReceiveCounters FCounters;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;

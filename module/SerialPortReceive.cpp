@@ -177,6 +177,7 @@ bool TSerialPortDM::OnFragment(const TLinkFrame& frame, std::span<const uint8_t>
       // and ends no wait.
       ++FCounters.Unsolicited;
       DecodeAndDeliver(nullptr, frame, fragment, frames, delivery);
+      DutyIin(frame.Src, fragment, true);
       return false;
     case TFragmentKind::Other:
       ++FCounters.Skipped;
@@ -211,7 +212,12 @@ bool TSerialPortDM::OnSolicited(const TLinkFrame& frame, std::span<const uint8_t
                frame.Src);
     return false;
   }
-  DecodeAndDeliver(&request->Params, frame, fragment, frames, delivery);
+  TDutyLine* line = LineOf(request);
+  if (!line || DutyReadsData(line->Step))
+    DecodeAndDeliver(&request->Params, frame, fragment, frames, delivery);
+  else
+    ConfirmFragment(frame, fragment, true);  // a write's answer holds no data for the host
+  DutyIin(frame.Src, fragment, false);
   const int32_t minimal = FMinimalInterval;
   if (minimal > 0)
     FMinIntervalRecord.Start(static_cast<uint32_t>(minimal));
@@ -226,6 +232,7 @@ bool TSerialPortDM::OnSolicited(const TLinkFrame& frame, std::span<const uint8_t
     return false;
   }
   request->Waiting = false;
+  if (line) DutyAnswered(*line, fragment);
   return true;
 }
 
@@ -253,6 +260,10 @@ void TSerialPortDM::DecodeAndDeliver(const TRequestParameters* request, const TL
     delivered = delivery.Rec && FOwner->DeliverPacket(delivery.Rec, packet, true);
   }
   packet.Clear();
+  ConfirmFragment(frame, fragment, delivered);
+}
+
+void TSerialPortDM::ConfirmFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, bool delivered) {
   if (fragment.empty() || !AppConfirmRequested(fragment[0]) || !TransmitsTo(frame.Src)) return;
   // A confirmed fragment is gone from the outstation: only data that reached
   // the host (or a fragment without any) is confirmed.
@@ -268,6 +279,9 @@ void TSerialPortDM::DecodeAndDeliver(const TRequestParameters* request, const TL
 }
 
 TRequestItem* TSerialPortDM::AnsweredRequest(uint16_t src, uint8_t sequence) const {
+  for (const auto& line : FDuties)
+    if (line->Request.Waiting && line->Request.AwaitedSeq == sequence && line->Duties.Address() == src)
+      return &line->Request;
   for (const auto& item : FRequests) {
     TRequestItem& r = *item;
     if (!Matches(r.Params.Address, src)) continue;
@@ -277,6 +291,8 @@ TRequestItem* TSerialPortDM::AnsweredRequest(uint16_t src, uint8_t sequence) con
 }
 
 TRequestItem* TSerialPortDM::WaitingRequest(uint16_t src) const {
+  for (const auto& line : FDuties)
+    if (line->Request.Waiting && line->Duties.Address() == src) return &line->Request;
   for (const auto& item : FRequests)
     if (item->Enabled && item->Waiting && Matches(item->Params.Address, src)) return item.get();
   return nullptr;

@@ -171,6 +171,10 @@ void TaPlugin::zymPluginEvent(TzymPlugin&, const std::string& eventType, int32_t
         c->RequestReset();
         c->UpdateQueueTimer();
       }
+    } else if (eventType == "TIME-SYNC") {
+      // Time synchronisation on demand, for the outstations that have it on.
+      ReadGuard guard(FCommunicatorsLock);
+      for (TSerialPortDM* c : Communicators()) c->SyncTimeNow();
     }
   }
 }

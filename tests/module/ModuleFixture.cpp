@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dnp3/LinkFrame.h"
+#include "dnp3/MasterSettings.h"
 #include "dnp3/RequestConfig.h"
 
 namespace zym::test {
@@ -86,6 +87,7 @@ ModuleFixture::~ModuleFixture() {
 
 TSerialPortDM& ModuleFixture::Source(const std::string& xml, int32_t id) {
   auto* c = new TSerialPortDM(module.get(), id, "source", "the source");
+  c->SetMasterSettings(ParseMasterSettings(xml, {}));
   c->SetRequests(ParseRequestConfig(xml, {}));
   c->UpdateQueueTimer();
   if (!port) port = c;

@@ -1,0 +1,76 @@
+#include "dnp3/MasterSettings.h"
+
+#include "base/zymFormat.h"
+#include "dnp3/ConfigValues.h"
+#include "platform/xml/XmlTree.h"
+
+namespace zym {
+
+namespace {
+
+constexpr std::string_view kRootName = "MODBUSRTUQUERY";
+
+void Warn(const TConfigErrorLog& log, std::string_view key, std::string_view text, std::string_view expected) {
+  if (!log) return;
+  // Echo at most a line's worth of what was written.
+  const std::string_view shown = text.substr(0, 40);
+  log(Format("Master setting %.*s \"%.*s%s\" is not %.*s; it stays off", static_cast<int>(key.size()), key.data(),
+             static_cast<int>(shown.size()), shown.data(), text.size() > shown.size() ? "..." : "",
+             static_cast<int>(expected.size()), expected.data()));
+}
+
+bool ReadSwitch(const TXmlElement& master, std::string_view key, const TConfigErrorLog& log) {
+  const TXmlElement e = master.FindDescendant(key);
+  if (!e) return false;
+  const std::string_view text = TrimConfigText(e.Text());
+  if (text == "1") return true;
+  if (!text.empty() && text != "0") Warn(log, key, text, "0 or 1");
+  return false;
+}
+
+TTimeSync ReadTimeSync(const TXmlElement& master, const TConfigErrorLog& log) {
+  const TXmlElement e = master.FindDescendant("TimeSync");
+  if (!e) return TTimeSync::Off;
+  const std::string text(TrimConfigText(e.Text()));
+  if (SameConfigWord(text, "non-LAN")) return TTimeSync::NonLan;
+  if (SameConfigWord(text, "LAN")) return TTimeSync::Lan;
+  if (!text.empty() && !SameConfigWord(text, "off")) Warn(log, "TimeSync", text, "off, non-LAN or LAN");
+  return TTimeSync::Off;
+}
+
+uint8_t ReadClasses(const TXmlElement& master, const TConfigErrorLog& log) {
+  const TXmlElement e = master.FindDescendant("UnsolicitedClasses");
+  if (!e) return 0;
+  const std::string_view text = TrimConfigText(e.Text());
+  uint8_t classes = 0;
+  for (const std::string& part : SplitConfigList(std::string(text))) {
+    if (part == "1" || part == "2" || part == "3") {
+      classes |= static_cast<uint8_t>(1u << (part[0] - '0'));
+    } else if (!part.empty() && part != "none") {
+      Warn(log, "UnsolicitedClasses", text, "none or a list of 1, 2, 3");
+      return 0;
+    }
+  }
+  return classes;
+}
+
+}  // namespace
+
+TMasterSettings ParseMasterSettings(std::string_view text, const TConfigErrorLog& log) {
+  TMasterSettings settings;
+  const TXmlTree tree = TXmlTree::Parse(text);
+  const TXmlElement root = tree.Document().FindDescendant(kRootName);
+  if (!root) return settings;
+  TXmlElement master;
+  for (const TXmlElement& child : root.Children())
+    if (SameConfigWord(child.Name(), kMasterElement)) master = child;
+  if (!master) return settings;
+  settings.ClearRestart = ReadSwitch(master, "ClearRestart", log);
+  settings.TimeSync = ReadTimeSync(master, log);
+  settings.EventsOnIin = ReadSwitch(master, "EventsOnIin", log);
+  settings.Integrity = ReadSwitch(master, "Integrity", log);
+  settings.UnsolicitedClasses = ReadClasses(master, log);
+  return settings;
+}
+
+}  // namespace zym

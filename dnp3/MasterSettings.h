@@ -1,0 +1,43 @@
+#pragma once
+// What a master does on its own for the outstations of a data source, read
+// from the request file's "Master" element (next to the requests):
+//
+//   <Master>
+//     <ClearRestart>1</ClearRestart>         clear IIN1.7 with a WRITE, then an integrity poll
+//     <TimeSync>non-LAN</TimeSync>           off, non-LAN (delay measurement) or LAN
+//     <EventsOnIin>1</EventsOnIin>           read a class's events when IIN1.1-1.3 announce them
+//     <Integrity>1</Integrity>               integrity poll at start-up, reconnect and after IIN2.3
+//     <UnsolicitedClasses>1,2,3</UnsolicitedClasses>  classes to enable for unsolicited reporting
+//   </Master>
+//
+// Without the element everything is off, so a request file of earlier
+// versions behaves exactly as before.
+#include <cstdint>
+#include <string_view>
+
+#include "dnp3/RequestConfig.h"
+
+namespace zym {
+
+inline constexpr std::string_view kMasterElement = "Master";
+
+enum class TTimeSync : uint8_t { Off, NonLan, Lan };
+
+struct TMasterSettings {
+  bool ClearRestart = false;
+  TTimeSync TimeSync = TTimeSync::Off;
+  bool EventsOnIin = false;
+  bool Integrity = false;
+  uint8_t UnsolicitedClasses = 0;  // bit n: class n (1 to 3)
+
+  bool Any() const {
+    return ClearRestart || TimeSync != TTimeSync::Off || EventsOnIin || Integrity || UnsolicitedClasses != 0;
+  }
+  bool operator==(const TMasterSettings&) const = default;
+};
+
+// Reads the element from the request file's text. A value that cannot be
+// read leaves its setting off, with a warning line through `log`.
+TMasterSettings ParseMasterSettings(std::string_view text, const TConfigErrorLog& log);
+
+}  // namespace zym
