@@ -447,3 +447,57 @@ TEST(Outstation, BadFaultsAndPointLinesSayWhatIsWrong) {
 
 }  // namespace
 }  // namespace sim
+
+namespace sim {
+namespace {
+
+// A request other than READ from the master, as function and objects.
+TBytes Request(uint8_t seq, const TBytes& apdu) {
+  TBytes user = {0xC0, static_cast<uint8_t>(0xC0 | seq)};
+  user.insert(user.end(), apdu.begin(), apdu.end());
+  return zym::MakeLinkFrame(0xC4, kOutstation, kMaster, user);
+}
+
+TEST(Outstation, DoesWhatAMastersOwnRequestsAsk) {
+  TOutstationConfig config;
+  config.Restarted = true;
+  config.ClockOffsetMs = -5000;
+  TOutstation outstation = WithPoints("ai 0 1\n", config);
+  constexpr uint64_t kNow = 1'000'000;
+  struct Step {
+    const char* what;
+    TBytes apdu;
+    uint64_t at;
+    uint8_t iin1, iin2;
+    TBytes objects;  // after the response header
+  } steps[] = {
+      {"a restarted device says so", {0x01, 0x3C, 0x01, 0x06}, kNow, 0x90, 0x00, {}},
+      {"the restart bit cleared", {0x02, 80, 1, 0x00, 7, 7, 0x00}, kNow, 0x10, 0x00, {}},
+      {"a restart bit set is refused", {0x02, 80, 1, 0x00, 7, 7, 0x01}, kNow, 0x10, 0x04, {}},
+      {"delay measure", {0x17}, kNow, 0x10, 0x00, {52, 2, 0x07, 1, 0, 0}},
+      {"record current time", {0x18}, kNow + 100, 0x10, 0x00, {}},
+      {"the recorded time written", {0x02, 50, 3, 0x07, 1, 0x10, 0x27, 0, 0, 0, 0}, kNow + 300, 0x00, 0x00, {}},
+      {"unsolicited on for classes 1 and 3", {0x14, 60, 2, 0x06, 60, 4, 0x06}, kNow, 0x00, 0x00, {}},
+      {"an unknown function", {0x0D}, kNow, 0x00, 0x01, {}},
+  };
+  uint8_t seq = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const TAnswer answer = Reassemble(outstation.Receive(Request(seq, s.apdu), s.at));
+    ASSERT_GE(answer.Fragment.size(), 4u);
+    EXPECT_EQ(answer.Fragment[0] & 0x0F, seq);
+    EXPECT_EQ(answer.Fragment[2] & 0x90, s.iin1);
+    EXPECT_EQ(answer.Fragment[3], s.iin2);
+    if (s.apdu[0] != 0x01) {
+      EXPECT_EQ(TBytes(answer.Fragment.begin() + 4, answer.Fragment.end()), s.objects);
+    }
+    seq = static_cast<uint8_t>((seq + 1) & 0x0F);
+  }
+  // The written time (10000 ms) is of when the record request came, 200 ms
+  // before the write: the clock reads 10200 at the write.
+  EXPECT_EQ(outstation.Device().ClockMs(kNow + 300), 10200u);
+  EXPECT_EQ(outstation.Device().UnsolicitedClasses(), 0x0A);
+}
+
+}  // namespace
+}  // namespace sim

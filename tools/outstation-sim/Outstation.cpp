@@ -74,7 +74,7 @@ std::optional<TFault> ParseFault(const std::string& text, std::string& error) {
 }
 
 TOutstation::TOutstation(TPointDatabase db, TOutstationConfig config)
-    : db_(std::move(db)), config_(std::move(config)) {}
+    : db_(std::move(db)), config_(std::move(config)), device_(config_.Restarted, config_.ClockOffsetMs) {}
 
 void TOutstation::Reconnect() {
   input_.clear();
@@ -126,8 +126,15 @@ void TOutstation::HandleFrame(const zym::TLinkFrame& link, uint64_t nowMs, std::
     return;
   }
   if (request.Function != kFuncRead || !parsed) {
-    const uint8_t iin2 = request.Function != kFuncRead ? kIin2NoFunction : kIin2ParameterError;
-    TBytes fragment = {static_cast<uint8_t>(kAppFirFin | (request.Control & kAppSeqMask)), kFuncResponse, 0x00, iin2};
+    TDeviceState::TAnswer answer;
+    if (request.Function != kFuncRead)
+      answer = device_.Handle(request.Function, app.subspan(2), nowMs);
+    else
+      answer.Iin2 = kIin2ParameterError;
+    notes_.push_back("seq " + std::to_string(request.Control & kAppSeqMask) + ": " + answer.Note);
+    TBytes fragment = {static_cast<uint8_t>(kAppFirFin | (request.Control & kAppSeqMask)), kFuncResponse,
+                       static_cast<uint8_t>(EventClassesWaiting() | device_.Iin1()), answer.Iin2};
+    fragment.insert(fragment.end(), answer.Objects.begin(), answer.Objects.end());
     ApplyFaults(SegmentFragment(fragment, link.Src, config_.Address, transportSeq_), stats_.Reads, writes);
     return;
   }
@@ -152,7 +159,7 @@ void TOutstation::HandleConfirm(uint8_t seq, std::vector<TWrite>& writes) {
 
 void TOutstation::HandleRead(const TAppRequest& request, uint16_t master, uint64_t nowMs, std::vector<TWrite>& writes) {
   ++stats_.Reads;
-  if (config_.ChangeEvery && stats_.Reads % config_.ChangeEvery == 0) db_.ChangeValues(nowMs);
+  if (config_.ChangeEvery && stats_.Reads % config_.ChangeEvery == 0) db_.ChangeValues(device_.ClockMs(nowMs));
   TSending sending;
   sending.Master = master;
   sending.Read = stats_.Reads;
@@ -198,7 +205,7 @@ void TOutstation::SendNextFragment(std::vector<TWrite>& writes) {
   const bool confirm = !fragment.Final || fragment.EventCount > 0;
   fragment.Octets[0] = static_cast<uint8_t>((s.First ? zym::kAppFir : 0) | (fragment.Final ? zym::kAppFin : 0) |
                                             (confirm ? kAppCon : 0) | s.Seq);
-  fragment.Octets[2] = EventClassesWaiting();
+  fragment.Octets[2] = static_cast<uint8_t>(EventClassesWaiting() | device_.Iin1());
   fragment.Octets[3] = s.Iin2;
   if (confirm) {
     awaitedConfirm_ = s.Seq;

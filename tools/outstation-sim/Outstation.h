@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceState.h"
 #include "PointDatabase.h"
 #include "ResponseBuilder.h"
 #include "ResponsePlan.h"
@@ -37,6 +38,8 @@ struct TOutstationConfig {
   uint32_t ChangeEvery = 0;   // change values before every n-th READ (0: never)
   uint32_t CloseAfter = 0;    // close the connection after the n-th READ answered
   size_t FragmentSize = kDefaultFragmentSize;  // octets of an application fragment at most
+  bool Restarted = false;      // start with IIN1.7 and IIN1.4 set, as a device after a restart
+  int64_t ClockOffsetMs = 0;   // the outstation's clock against the system's at start
   std::vector<TFault> Faults;
 };
 
@@ -64,6 +67,7 @@ class TOutstation {
 
   const TOutstationStats& Stats() const { return stats_; }
   TPointDatabase& Database() { return db_; }
+  const TDeviceState& Device() const { return device_; }
   // One line per request, fragment sent and confirmation, for a log.
   std::vector<std::string> TakeNotes();
 
@@ -87,6 +91,7 @@ class TOutstation {
 
   TPointDatabase db_;
   TOutstationConfig config_;
+  TDeviceState device_;
   TBytes input_;
   uint8_t transportSeq_ = 0;
   std::optional<TSending> sending_;        // fragments still to send

@@ -33,7 +33,8 @@ void OnSignal(int) { gStop = 1; }
 const char* kHelp = R"(outstation-sim - a DNP3 outstation for tests and demos.
 
 Usage: outstation-sim [--port N] [--pty] [--address N] [--points FILE] [--change-every N]
-                      [--close-after N] [--fragment-size N] [--fault KIND[:ARG]@N|@*]... [--verbose]
+                      [--close-after N] [--fragment-size N] [--restarted] [--clock-offset MS]
+                      [--fault KIND[:ARG]@N|@*]... [--verbose]
 
   --port N          TCP port on 127.0.0.1 (default 0: a free port); prints "listening on 127.0.0.1:PORT"
   --pty             serve a pseudo-terminal instead; prints "serial on /dev/pts/N"
@@ -45,6 +46,9 @@ Usage: outstation-sim [--port N] [--pty] [--address N] [--points FILE] [--change
   --close-after N   close the connection after answering the N-th READ (then accept again)
   --fragment-size N octets of a response fragment at most (64-65535, default 2048); a longer
                     response goes in several, each after the master confirmed the one before
+  --restarted       start as a device after a restart: IIN1.7 (restart) and IIN1.4 (need time)
+                    set until the master clears the one (WRITE g80v1) and sets the clock (g50v1/v3)
+  --clock-offset MS how far the outstation's clock is from the system's at start (negative: behind)
   --fault FAULT     damage the answer to the N-th READ (from 1) or every one (*), each of its
                     fragments: bad-header-crc, bad-block-crc, split[:MS], merge, garbage[:OCTETS],
                     silence, delay:MS, iin2:BITS
@@ -201,6 +205,16 @@ int main(int argc, char** argv) {
       if (config.FragmentSize < kMinFragmentSize) {
         std::fprintf(stderr, "error: outstation-sim: --fragment-size %zu: at least %zu octets\n", config.FragmentSize,
                      kMinFragmentSize);
+        return 2;
+      }
+    } else if (flag == "--restarted") {
+      config.Restarted = true;
+    } else if (flag == "--clock-offset") {
+      const std::string text = value();
+      char* end = nullptr;
+      config.ClockOffsetMs = std::strtoll(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0') {
+        std::fprintf(stderr, "error: outstation-sim: --clock-offset %s: expected milliseconds\n", text.c_str());
         return 2;
       }
     } else if (flag == "--points") {
