@@ -11,7 +11,7 @@ tools=build/release/tools
 "$tools/zymversion/zymversion" build/release/plugins/dnp3.so || true
 
 sim_out=$(mktemp)
-"$tools/outstation-sim/outstation-sim" --change-every 3 >"$sim_out" &
+"$tools/outstation-sim/outstation-sim" --change-every 3 --restarted --clock-offset -3600000 >"$sim_out" &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; rm -f "$sim_out"' EXIT
 for _ in $(seq 100); do
@@ -20,8 +20,8 @@ for _ in $(seq 100); do
 done
 endpoint=$(sed -n 's/^listening on //p' "$sim_out")
 [ -n "$endpoint" ] || { echo "the outstation simulator did not start" >&2; exit 1; }
-echo "outstation simulator (DNP3 address 10) listening on $endpoint"
+echo "outstation simulator (DNP3 address 10, just restarted, its clock an hour behind) listening on $endpoint"
 echo "plughost polls it for ${DEMO_SECONDS:-5} s with examples/poll-all.xml:"
 echo
 "$tools/plughost/plughost" --tcp "$endpoint" --config examples/poll-all.xml \
-  --duration "${DEMO_SECONDS:-5}" --format table --log-level warning
+  --duration "${DEMO_SECONDS:-5}" --format table --log-level info

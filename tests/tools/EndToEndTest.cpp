@@ -10,6 +10,9 @@
 
 #include <arpa/inet.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <set>
 
@@ -246,6 +249,53 @@ TEST(EndToEnd, AClass0PollOfThousandsOfPointsComesInFragmentsAndEveryPointOnce) 
     if (received[name] != values && ++wrong <= 10)
       ADD_FAILURE() << name << ": " << received[name].size() << " values, " << values.size() << " expected";
   EXPECT_EQ(wrong, 0u) << "points missing, repeated or with another value\n" << run.Err;
+}
+
+// Milliseconds since 1970 of "YYYY-MM-DDTHH:MM:SS.mmm" (UTC, a Z or none).
+int64_t UtcMs(const std::string& text) {
+  std::tm tm{};
+  int ms = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                  &tm.tm_sec, &ms) != 7)
+    return 0;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  return static_cast<int64_t>(timegm(&tm)) * 1000 + ms;
+}
+
+TEST(EndToEnd, TheMasterClearsTheRestartBitAndSetsTheOutstationsClock) {
+  REQUIRE_MODULE();
+  // A device just restarted, its clock an hour behind.
+  TSimulator sim({"--restarted", "--clock-offset", "-3600000", "--change-every", "2", "--verbose"});
+  const std::string master =
+      "<Master><ClearRestart>1</ClearRestart><TimeSync>non-LAN</TimeSync><EventsOnIin>1</EventsOnIin>"
+      "<Integrity>1</Integrity></Master>";
+  const std::string config = RequestFile("duties.xml", {master, Polled("3C01", "300")});
+  const TRun run =
+      Plughost({"--tcp", sim.Endpoint(), "--config", config, "--duration", "3", "--log-level", "info"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const std::string simLog = sim.Stop();
+  EXPECT_NE(run.Err.find("Restart bit cleared at 10"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("Time synchronised at 10, delay"), std::string::npos) << run.Err;
+  const auto packets = ParsePackets(run.Out);
+  ASSERT_GE(packets.size(), 4u) << run.Err;
+  EXPECT_EQ(std::stoi(packets.back()["IIN1"]) & 0x90, 0) << "IIN1.7 and IIN1.4 clear";
+  // The outstation's clock after the write, against the system's.
+  const size_t at = simLog.find(" time set, clock ");
+  ASSERT_NE(at, std::string::npos) << simLog;
+  EXPECT_LE(std::abs(std::stoll(simLog.substr(at + 17))), 50) << simLog.substr(at, 60);
+  // Events of the last second carry times of the synchronised clock.
+  const int64_t end = UtcMs(packets.back().Received);
+  size_t events = 0;
+  for (const TPacketOut& p : packets) {
+    if (UtcMs(p.Received) < end - 1000) continue;
+    for (const TValueOut& v : p.Values) {
+      if (v.Name.size() < 5 || v.Name.compare(v.Name.size() - 5, 5, "_TIME") != 0) continue;
+      ++events;
+      EXPECT_LE(std::llabs(UtcMs(v.Value) - UtcMs(p.Received)), 1500) << v.Name << " " << v.Value;
+    }
+  }
+  EXPECT_GT(events, 0u) << run.Out.substr(0, 2000);
 }
 
 TEST(EndToEnd, FaultsLoseNoGoodFrameAndAreLogged) {

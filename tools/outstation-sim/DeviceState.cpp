@@ -58,7 +58,9 @@ TDeviceState::TAnswer TDeviceState::Write(std::span<const uint8_t> objects, uint
       const uint64_t at = *variation == 1 ? systemMs : recordedSystemMs_;
       offsetMs_ = static_cast<int64_t>(*time) - static_cast<int64_t>(at);
       needTime_ = false;
-      answer.Note += " time set";
+      answer.Note += " time set, clock " + std::to_string(static_cast<int64_t>(ClockMs(systemMs)) -
+                                                         static_cast<int64_t>(systemMs)) +
+                     " ms from the system's";
     } else {
       return {kIin2ObjectUnknown, {}, "write: object not writable"};
     }
