@@ -18,7 +18,8 @@ TEST(PlughostOptions, ReadsEveryFlag) {
   std::string error;
   const auto o = ParseOptions({"--plugin", "x.so", "--tcp", "10.0.0.1:20000", "--serial", "/dev/ttyS1:19200:7E2",
                                "--replay=a.pcap", "--config", "r.xml", "--own-address", "3", "--min-interval", "250",
-                               "--duration", "2.5", "--count", "7", "--format", "csv", "--log-level", "warning", "--fast"},
+                               "--duration", "2.5", "--count", "7", "--format", "csv", "--log-level", "warning", "--fast",
+                               "--raw"},
                               error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->Plugin, "x.so");
@@ -39,6 +40,7 @@ TEST(PlughostOptions, ReadsEveryFlag) {
   EXPECT_EQ(o->Format, TFormat::Csv);
   EXPECT_EQ(o->LogLevel, TLogLevel::Warning);
   EXPECT_TRUE(o->Fast);
+  EXPECT_TRUE(o->Raw);
 }
 
 TEST(PlughostOptions, RefusesMalformedFlagsNamingThem) {
