@@ -25,6 +25,7 @@
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
 #include "platform/RWLock.h"
+#include "plugins/zymParsedData.h"
 #include "zymplugin.h"
 
 namespace zym {
@@ -167,6 +168,9 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   TzymTimeout FIdleRecord{};
   TLinkUserData FUserData;  // of the frame being handled; its storage is kept
   TReassemblyTable FReassembly;
+  // The packet being filled; under FReceiveLock. Kept, so that its items
+  // and their names are filled again fragment after fragment.
+  TParsedDataList FPacket;
   TReceiveCounters FCounters;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;
