@@ -44,6 +44,10 @@ bool IsParamsListObject(const void* p) {
 std::string ParamsKeyOf(std::string_view name) { return AnsiLowerCase(name); }
 
 void AssignParamsKey(std::string& key, std::string_view name) {
+  if (IsAscii(name)) {
+    AssignAsciiLowerCase(key, name);
+    return;
+  }
   key.assign(name);
   // Through a plain pointer, as AnsiLowerCase does.
   char* const first = key.data();

@@ -188,14 +188,9 @@ std::string TzymParamsListItemWrap::InterfaceKeyOf(const std::string& name) {
 }
 
 void TzymParamsListItemWrap::AssignInterfaceKey(std::string& key, const std::string& name) {
-  key.assign(name);
-  bool ascii = true;
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  }
+  AssignAsciiLowerCase(key, name);
   // UTF-8 of ASCII is the text itself.
-  if (!ascii) key = AnsiToUtf8(key);
+  if (!IsAscii(key)) key = AnsiToUtf8(key);
 }
 
 void TzymParamsListItemWrap::RefreshNames() {
