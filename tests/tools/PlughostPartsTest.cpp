@@ -10,6 +10,7 @@
 #include "PluginInstance.h"
 #include "Replay.h"
 #include "SettingsFile.h"
+#include "TextScan.h"
 
 namespace plughost {
 namespace {
@@ -195,6 +196,26 @@ TEST(PlughostHostList, AnEmptiedListIsFilledAfreshFromItsKeptItems) {
   EXPECT_EQ(list.At(1).Value.Raw().vt, ZYM_VT_UI1);
   EXPECT_EQ(list.IndexOf("AB", 0, -1), 0);
   EXPECT_EQ(list.IndexOf("B", 0, -1), -1);
+}
+
+// Both scans take eight octets at a time: every octet value is tried at
+// every position of a word and of the tail after it.
+TEST(PlughostTextScan, WordScansAgreeWithOctetByOctetOnes) {
+  std::string lowered;
+  for (int value = 0; value < 256; ++value) {
+    for (size_t at = 0; at < 11; ++at) {
+      std::string text(11, 'Q');
+      text[(at + 1) % text.size()] = '@';
+      text[at] = static_cast<char>(value);
+      AssignLowerAscii(lowered, text);
+      std::string expected = text;
+      for (char& c : expected)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+      ASSERT_EQ(lowered, expected) << "octet " << value << " at " << at;
+      EXPECT_EQ(AnyNeedsJsonEscape(text), NeedsJsonEscape(static_cast<unsigned char>(value)))
+          << "octet " << value << " at " << at;
+    }
+  }
 }
 
 TEST(PlughostReplay, HexDumpsGiveOneDeliveryPerLine) {

@@ -2,17 +2,13 @@
 
 #include <cstring>
 
+#include "TextScan.h"
+
 namespace plughost {
 
 namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Into the room out already has.
-void AssignLower(std::string& out, const char* s) {
-  out.assign(s ? s : "");
-  for (char& c : out) c = LowerAscii(c);
-}
 
 void ClearVariant(zymVARIANT& v) {
   if (v.vt == ZYM_VT_BSTR && v.u.bstrVal) zymSysFreeString(v.u.bstrVal);
@@ -240,8 +236,9 @@ TItem* THostList::Append(const char* name, const zymVARIANT* value) {
     items_.back()->Intf.lpVtbl = &kItemVtbl;
   }
   TItem* item = items_[count_++].get();
-  item->Name.assign(name);
-  AssignLower(item->Key, name);
+  const std::string_view text(name);
+  item->Name.assign(text);
+  AssignLowerAscii(item->Key, text);
   item->DataType = 0;
   item->State = 0;
   if (value)

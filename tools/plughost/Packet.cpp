@@ -7,7 +7,11 @@
 #include <ctime>
 #include <string_view>
 
+#include "TextScan.h"
+
 namespace plughost {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -28,7 +32,7 @@ unsigned char Windows1252Octet(uint16_t c) {
 
 }  // namespace
 
-const char* TypeName(TValueType type) {
+std::string_view TypeName(TValueType type) {
   switch (type) {
     case TValueType::U8: return "u8";
     case TValueType::U16: return "u16";
@@ -170,13 +174,11 @@ void AppendReadable(std::string& out, const zymVARIANT& v) {
 
 // ---- quoting ------------------------------------------------------------------
 
-bool NeedsJsonEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c == 0x7F; }
-
 // Escapes out from `from` on, in place.
 void EscapeJsonFrom(std::string& out, size_t from) {
+  if (!AnyNeedsJsonEscape(std::string_view(out).substr(from))) return;
   size_t first = from;
-  while (first < out.size() && !NeedsJsonEscape(static_cast<unsigned char>(out[first]))) ++first;
-  if (first == out.size()) return;
+  while (!NeedsJsonEscape(static_cast<unsigned char>(out[first]))) ++first;
   const std::string tail = out.substr(first);
   out.resize(first);
   for (char ch : tail) {
@@ -253,25 +255,25 @@ void AppendIsoTime(std::string& out, std::chrono::system_clock::time_point t) {
 bool Printed(const TPrintChoice& choice, const TItem& item) { return choice.Raw || !IsRawFrameValue(item); }
 
 void AppendJsonLine(std::string& out, const TPrintChoice& choice, const TPacket& p) {
-  out += "{\"data_source\": ";
+  out += "{\"data_source\": "sv;
   AppendNumber(out, p.DataSource);
-  out += ", \"received\": \"";
+  out += ", \"received\": \""sv;
   AppendIsoTime(out, p.Received);
-  out += "\", \"values\": [";
+  out += "\", \"values\": ["sv;
   bool first = true;
   for (int i = 0; i < p.Count(); ++i) {
     const TItem& item = p.Value(i);
     if (!Printed(choice, item)) continue;
-    out += first ? "{\"name\": " : ", {\"name\": ";
+    out += first ? "{\"name\": "sv : ", {\"name\": "sv;
     first = false;
     AppendJsonString(out, item.Name);
-    out += ", \"type\": \"";
+    out += ", \"type\": \""sv;
     out += TypeName(TypeOf(item.Value.Raw()));
-    out += "\", \"value\": ";
+    out += "\", \"value\": "sv;
     AppendJsonValue(out, item.Value.Raw());
     out += '}';
   }
-  out += "]}\n";
+  out += "]}\n"sv;
 }
 
 void AppendCsv(std::string& out, const TPrintChoice& choice, const TPacket& p) {
@@ -299,17 +301,17 @@ void AppendTable(std::string& out, const TPrintChoice& choice, const TPacket& p,
   size_t nameWidth = 4;
   for (int i = 0; i < p.Count(); ++i)
     if (Printed(choice, p.Value(i))) nameWidth = std::max(nameWidth, p.Value(i).Name.size());
-  out += "packet ";
+  out += "packet "sv;
   AppendNumber(out, number);
-  out += "  data source ";
+  out += "  data source "sv;
   AppendNumber(out, p.DataSource);
-  out += "  received ";
+  out += "  received "sv;
   AppendIsoTime(out, p.Received);
   out += '\n';
   for (int i = 0; i < p.Count(); ++i) {
     const TItem& item = p.Value(i);
     if (!Printed(choice, item)) continue;
-    out += "  ";
+    out += "  "sv;
     out += item.Name;
     out.append(nameWidth - item.Name.size() + 2, ' ');
     const std::string_view type = TypeName(TypeOf(item.Value.Raw()));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HostList.h"
@@ -19,7 +20,7 @@ namespace plughost {
 // The printable type of a value: u8 u16 u32 i16 i32 i64 f64 bool datetime string.
 enum class TValueType { U8, U16, U32, I16, I32, I64, F64, Bool, DateTime, String, Null };
 
-const char* TypeName(TValueType type);
+std::string_view TypeName(TValueType type);
 TValueType TypeOf(const zymVARIANT& v);
 
 struct TPacket {
