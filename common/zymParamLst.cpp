@@ -43,6 +43,17 @@ bool IsParamsListObject(const void* p) {
 
 std::string ParamsKeyOf(std::string_view name) { return AnsiLowerCase(name); }
 
+void AssignParamsKey(std::string& key, std::string_view name) {
+  if (IsAscii(name)) {
+    AssignAsciiLowerCase(key, name);
+    return;
+  }
+  key.assign(name);
+  // Through a plain pointer, as AnsiLowerCase does.
+  char* const first = key.data();
+  std::transform(first, first + key.size(), first, AnsiLowerChar);
+}
+
 // ---- TzymParamsListItem ----------------------------------------------------
 
 TzymParamsListItem::TzymParamsListItem(std::string_view name, const Variant& value)
@@ -56,6 +67,14 @@ void TzymParamsListItem::Assign(const TzymParamsListItem& source) {
   Key = source.Key;
   DataType = source.DataType;
   State = source.State;
+}
+
+void TzymParamsListItem::Reset(std::string_view name, const Variant& value) {
+  Name.assign(name);
+  AssignParamsKey(Key, name);
+  DataType = 0;
+  SetValue(value);
+  State = FValue.Type() >= varSmallint ? 2 : 0;
 }
 
 void TzymParamsListItem::SetValue(const Variant& value) {
@@ -121,6 +140,16 @@ void TzymParamsList::Delete(int index) {
   --FCount;
 }
 
+void TzymParamsList::DetachItems(std::vector<TzymParamsListItem*>& into) {
+  into.insert(into.end(), FItems, FItems + FCount);
+  std::fill(FItems, FItems + FCount, nullptr);
+  FCount = 0;
+}
+
+TzymParamsListItem* TzymParamsList::MakeItem(std::string_view name, const Variant& value) {
+  return FItemClass(name, value);
+}
+
 void TzymParamsList::Clear() {
   for (int i = 0; i < FCount; ++i) {
     delete FItems[i];
@@ -171,7 +200,7 @@ TzymParamsListItem* TzymParamsList::Insert(int index, std::string_view name, con
   if (IsBlank(name)) return nullptr;
   if (index < 0 || index > FCount) throw EListError(Format("List index out of bounds (%d)", index));
   // Only text needs a new form; any other value is handed on as it is.
-  TzymParamsListItem* item = value.IsOleCompatible() ? FItemClass(name, value) : FItemClass(name, value.OleCompatible());
+  TzymParamsListItem* item = value.IsOleCompatible() ? MakeItem(name, value) : MakeItem(name, value.OleCompatible());
   item->State = 2;
   InsertItem(index, item);
   return item;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Variant.h"
 
@@ -33,6 +34,8 @@ bool IsParamsListObject(const void* p);
 
 // Look-up key of a name: lower-cased by the ANSI code page, never trimmed.
 std::string ParamsKeyOf(std::string_view name);
+// The same into key, using the room it has.
+void AssignParamsKey(std::string& key, std::string_view name);
 
 class TzymParamsListItem {
  public:
@@ -41,6 +44,9 @@ class TzymParamsListItem {
 
   // Copies Name, Key, DataType and State; the value stays.
   virtual void Assign(const TzymParamsListItem& source);
+  // Makes this item what the constructor makes of name and value, in the
+  // room its texts already have.
+  void Reset(std::string_view name, const Variant& value);
 
   Variant GetValue() const { return FValue; }
   const Variant& Value() const { return FValue; }
@@ -112,6 +118,14 @@ class TzymParamsList {
   bool FindRowEnd(int start, int& index, bool& isMarker) const;
   void EndRow();
   void AddListAsRow(const TzymParamsList* source);
+
+ protected:
+  // The item Insert places: a new one of the item class. A list that keeps
+  // the items it empties may hand one of those out instead.
+  virtual TzymParamsListItem* MakeItem(std::string_view name, const Variant& value);
+  // Appends every item, in order, to into, which owns them then; the list
+  // is left empty.
+  void DetachItems(std::vector<TzymParamsListItem*>& into);
 
  private:
   void CheckSignature() const;

@@ -182,10 +182,15 @@ uint32_t TzymParamsListItemWrap::Release() {
 }
 
 std::string TzymParamsListItemWrap::InterfaceKeyOf(const std::string& name) {
-  std::string key = name;
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return AnsiToUtf8(key);
+  std::string key;
+  AssignInterfaceKey(key, name);
+  return key;
+}
+
+void TzymParamsListItemWrap::AssignInterfaceKey(std::string& key, const std::string& name) {
+  AssignAsciiLowerCase(key, name);
+  // UTF-8 of ASCII is the text itself.
+  if (!IsAscii(key)) key = AnsiToUtf8(key);
 }
 
 void TzymParamsListItemWrap::RefreshNames() {
@@ -441,6 +446,25 @@ void CopyItem(IzymParamsListItemA* from, IzymParamsListA* destination) {
 }
 
 }  // namespace
+
+void CopyListItems(const TzymParamsList& source, IzymParamsListA* destination) {
+  if (destination == nullptr) return;
+  std::string key;  // one buffer for every item's key
+  const int count = source.Count();
+  for (int i = 0; i < count; ++i) {
+    const TzymParamsListItem* item = source.GetItem(i);
+    // The destination copies the value: it is lent, not handed out.
+    const zymVARIANT view = VariantView(item->Value());
+    TIntfRef<IzymParamsListItemA> added;
+    OleCheck(destination->lpVtbl->Add(destination, item->Name.empty() ? nullptr : item->Name.c_str(), &view,
+                                      added.Out()));
+    if (!added) continue;
+    TzymParamsListItemWrap::AssignInterfaceKey(key, item->Name);
+    added->lpVtbl->SetKey(added.Get(), key.empty() ? nullptr : key.c_str());
+    added->lpVtbl->SetDataType(added.Get(), item->DataType);
+    added->lpVtbl->SetState(added.Get(), item->State);
+  }
+}
 
 void CopyParams(IzymParamsListA* source, IzymParamsListA* destination, int start, int stop) {
   if (source == nullptr || destination == nullptr) return;

@@ -85,6 +85,8 @@ class TzymParamsListItemWrap {
 
   // The interface key of a name: A-Z lower-cased only, as UTF-8.
   static std::string InterfaceKeyOf(const std::string& name);
+  // The same into key, using the room it has.
+  static void AssignInterfaceKey(std::string& key, const std::string& name);
 
  private:
   explicit TzymParamsListItemWrap(TzymParamsListItem* item);
@@ -167,5 +169,9 @@ IzymParamsListA* NewParamsListIntfA(TzymParamsList* list, bool borrowed);
 // key text, type tag and state. A failing result ends the copy with
 // EOleSysError; items already copied stay.
 void CopyParams(IzymParamsListA* source, IzymParamsListA* destination, int start, int stop);
+// What CopyParams does with our own list's interface as the source, every
+// item, with the same calls on the destination: read from the list's items
+// directly, without an item interface (nor its names) made for each.
+void CopyListItems(const TzymParamsList& source, IzymParamsListA* destination);
 
 }  // namespace zym

@@ -26,6 +26,7 @@
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
 #include "platform/RWLock.h"
+#include "plugins/zymParsedData.h"
 #include "zymplugin.h"
 
 namespace zym {
@@ -201,6 +202,9 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   TReassemblyTable FReassembly;
   TMasterSettings FMasterSettings;
   std::vector<std::unique_ptr<TDutyLine>> FDuties;
+  // The packet being filled; under FReceiveLock. Kept, so that its items
+  // and their names are filled again fragment after fragment.
+  TParsedDataList FPacket;
   TReceiveCounters FCounters;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;

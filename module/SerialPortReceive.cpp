@@ -40,7 +40,7 @@ bool Matches(uint16_t configured, uint16_t src) { return configured == 0 || conf
 // packets, and the packet being filled.
 struct TSerialPortDM::TDelivery {
   TPluginCallRec* Rec = nullptr;
-  TParsedDataList Packet;
+  TParsedDataList& Packet;
 };
 
 void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCallRec* rec) {
@@ -54,8 +54,8 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
     }
     FIdleRecord.Restart();
     ReadGuard requests(FRequestLock);
-    TDelivery delivery;
-    delivery.Rec = rec;
+    FPacket.Clear();
+    TDelivery delivery{rec, FPacket};
     // The buffer takes the octets a piece at a time, and the frames are
     // taken out after each piece: a delivery of any size loses no frame.
     for (int32_t done = 0; data && done < length;) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace zym {
 namespace {
@@ -98,6 +99,52 @@ std::string AnsiLowerCase(std::string_view text) {
   char* const first = out.data();
   std::transform(first, first + out.size(), first, AnsiLowerChar);
   return out;
+}
+
+// Names pass through both once per value of every packet: they take eight
+// octets at a time, as 64-bit words, and the rest one by one.
+namespace {
+constexpr uint64_t kEveryOctet = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+uint64_t WordAt(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// A-Z lower-cased in every octet of w; octets of 0x80 and above are kept.
+uint64_t LowerAsciiWord(uint64_t w) {
+  const uint64_t low7 = w & ~kHighBits;
+  const uint64_t atLeastA = low7 + (0x80 - 'A') * kEveryOctet;  // high bit set where >= 'A'
+  const uint64_t aboveZ = low7 + (0x7F - 'Z') * kEveryOctet;     // high bit set where > 'Z'
+  const uint64_t upper = atLeastA & ~aboveZ & ~w & kHighBits;
+  return w | (upper >> 2);  // 0x80 >> 2 is the 0x20 between the cases
+}
+}  // namespace
+
+bool IsAscii(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  uint64_t any = 0;
+  for (; n >= 8; p += 8, n -= 8) any |= WordAt(p);
+  for (; n > 0; ++p, --n) any |= static_cast<unsigned char>(*p);
+  return (any & kHighBits) == 0;
+}
+
+void AssignAsciiLowerCase(std::string& out, std::string_view text) {
+  out.resize(text.size());
+  char* to = out.data();
+  const char* from = text.data();
+  size_t n = text.size();
+  for (; n >= 8; from += 8, to += 8, n -= 8) {
+    const uint64_t w = LowerAsciiWord(WordAt(from));
+    std::memcpy(to, &w, sizeof w);
+  }
+  for (; n > 0; ++from, ++to, --n) {
+    const auto c = static_cast<unsigned char>(*from);
+    *to = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+  }
 }
 
 std::u16string AnsiToWide(std::string_view text) {

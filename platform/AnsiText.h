@@ -19,6 +19,13 @@ inline char AnsiLowerChar(char c) {
 }
 std::string AnsiLowerCase(std::string_view text);
 
+// Whether every octet is below 0x80.
+bool IsAscii(std::string_view text);
+// Out becomes text with A-Z lower-cased and every other octet kept, in the
+// room out already has: the code page's lower-casing of ASCII text, and the
+// UTF-8 of it.
+void AssignAsciiLowerCase(std::string& out, std::string_view text);
+
 // Conversions between the code page and UTF-16. Characters that the code page
 // cannot hold become '?'.
 std::u16string AnsiToWide(std::string_view text);

@@ -1,15 +1,41 @@
 #include "plugins/zymParsedData.h"
 
 #include <ctime>
+#include <typeinfo>
 
 #include "platform/LocalTime.h"
 #include "plugins/zymWallClock.h"
 
 namespace zym {
 
+TParsedDataList::~TParsedDataList() {
+  for (TzymParamsListItem* item : FSpare) delete item;
+}
+
 void TParsedDataList::Clear() {
-  TzymParamsList::Clear();
+  const size_t kept = FSpare.size();
+  DetachItems(FSpare);
+  // Only plain items are filled again; their values go now.
+  size_t end = kept;
+  for (size_t i = kept; i < FSpare.size(); ++i) {
+    TzymParamsListItem* item = FSpare[i];
+    if (typeid(*item) != typeid(TzymParamsListItem)) {
+      delete item;
+      continue;
+    }
+    item->SetValue(Variant());
+    FSpare[end++] = item;
+  }
+  FSpare.resize(end);
   RawText.clear();
+}
+
+TzymParamsListItem* TParsedDataList::MakeItem(std::string_view name, const Variant& value) {
+  if (FSpare.empty() || ItemClass() != &NewParamsListItem) return TzymParamsList::MakeItem(name, value);
+  TzymParamsListItem* item = FSpare.back();
+  item->Reset(name, value);  // stays kept should this fail
+  FSpare.pop_back();
+  return item;
 }
 
 void TParsedDataList::AppendRawText(std::string_view text) {

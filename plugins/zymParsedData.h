@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/zymParamLst.h"
 
@@ -12,12 +13,24 @@ namespace zym {
 // Placed between the raw texts of consecutive packets in the Data block.
 constexpr std::string_view PacketSeparator = "<{[::]}>";
 
+// A packet list is filled and emptied for every fragment: it keeps the
+// items it empties and fills them again, names and all, so that a steady
+// stream of packets of one shape stops allocating.
 class TParsedDataList : public TzymParamsList {
  public:
+  TParsedDataList() = default;
+  ~TParsedDataList() override;
+
   std::string RawText;
 
   void Clear() override;
   void AppendRawText(std::string_view text);
+
+ protected:
+  TzymParamsListItem* MakeItem(std::string_view name, const Variant& value) override;
+
+ private:
+  std::vector<TzymParamsListItem*> FSpare;  // emptied items of the plain item class, owned
 };
 
 // Appends FULL_DATA_PACKET, DATA_PACKET (when not empty), DATE_TIME_STAMP,

@@ -70,8 +70,7 @@ bool TzymPlugin::DeliverPacket(TPluginCallRec* rec, TParsedDataList& packet, boo
   if (!append) result->lpVtbl->Clear(result.Get());
   TzymParamsListWrap* own = TzymParamsListWrap::FromInterface(result.Get());
   if ((rec->CallFlags & ZYM_CALLFLAG_PARAMS_INTF) || !own) {
-    TIntfRef<IzymParamsListA> source(NewParamsListIntfA(&packet, true));
-    CopyParams(source.Get(), result.Get(), 0, -1);
+    CopyListItems(packet, result.Get());
   } else {
     own->List()->TakeList(packet);
   }

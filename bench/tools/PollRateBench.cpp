@@ -1,11 +1,20 @@
 // Polls per second against the simulated outstation on loopback, one request
 // in flight: plughost with the plug-in, beside a minimal client that sends
-// the same READ and waits for the same response. Both run for the same time
-// in the same program; compare their polls_per_s counters.
+// the same READ, checks every frame's CRCs, reads on to the end of the
+// response fragment and sends the next READ (no link acknowledgement). Both
+// run in the same program against the same simulator; each answer is
+// measured twice:
+//   four_points  30.1 points 0..3
+//   class_0      class 0 of the simulator's default database (one frame)
+// Counters: polls_per_s and cpu_us_per_poll for both; for plughost also
+// vs_raw (its polls/s over the raw client's for the same answer, from this
+// run), cpu_vs_raw, and allocs_per_poll (heap allocations of the whole
+// plughost process per poll, counted by a preloaded allocator).
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,112 +23,196 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 
+#include "dnp3/AppHeader.h"
 #include "dnp3/LinkFrame.h"
 #include "dnp3/RequestBuilder.h"
+#include "dnp3/TransportReassembly.h"
 #include "tests/tools/Processes.h"
 
 namespace {
 
 constexpr double kSeconds = 3.0;
 
+enum TAnswer { kFourPoints, kClass0 };
+
+// What the raw client measured for each answer, for plughost's ratios.
+std::map<int, double> gRawRate, gRawCpu;
+
 std::string StartSimulator(e2e::TBackground& sim) {
   const std::string prefix = "listening on 127.0.0.1:";
   return sim.FirstLine().rfind(prefix, 0) == 0 ? sim.FirstLine().substr(prefix.size()) : "";
 }
 
-// The request plughost sends for the configuration below: 30.1, points 0..3.
-std::vector<uint8_t> SameRequest(uint16_t seq) {
+// The request plughost sends for the configuration of RequestXml.
+std::vector<uint8_t> SameRequest(TAnswer answer, uint16_t seq) {
   zym::TRequestItem r;
   r.Enabled = true;
   r.SeqNo = seq;
   r.Params.Address = 10;
-  r.Params.Memory = 0x1E01;
-  r.Params.Qualifier = 0;
-  r.Params.Start = 0;
-  r.Params.End = 3;
-  r.Params.Indexes = {0};
+  if (answer == kClass0) {
+    r.Params.Memory = 0x3C01;
+    r.Params.Qualifier = zym::kQualifierAll;
+  } else {
+    r.Params.Memory = 0x1E01;
+    r.Params.Qualifier = zym::kQualifierStartStop;
+    r.Params.Start = 0;
+    r.Params.End = 3;
+    r.Params.Indexes = {0};
+  }
   return zym::BuildReadRequest(r, 1);
 }
 
-// The plug-in acknowledges every response frame at link level (CTRL 0x80),
-// as the module does; withAck makes the raw client do the same, so the two
-// exchanges carry the same frames.
-void RawClient(benchmark::State& state, bool withAck) {
-  e2e::TBackground sim({SIMULATOR_PATH});
-  const int port = std::atoi(StartSimulator(sim).c_str());
+std::string RequestXml(TAnswer answer) {
+  const std::string objects = answer == kClass0
+                                  ? "<Memory>3C01</Memory>"
+                                  : "<Memory>1E01</Memory><Addr2>1</Addr2><Start>0</Start><End>3</End>";
+  return "<MODBUSRTUQUERY><Request><Enabled>1</Enabled><Address>10</Address>" + objects +
+         "<MethodPoll>1</MethodPoll><PollInterval>0</PollInterval></Request></MODBUSRTUQUERY>";
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ChildrenCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// Reads from fd until the frames in buffer end a response fragment: every
+// frame's header and block CRCs checked, the transport and application FIN
+// bits on the last. False when the connection ends or a CRC is wrong.
+bool ReadFragment(int fd, std::vector<uint8_t>& buffer, zym::TLinkUserData& user) {
+  size_t have = 0, from = 0;
+  for (;;) {
+    const zym::TLinkScan scan = zym::ScanLink(std::span<const uint8_t>(buffer.data(), have), from);
+    if (scan.Kind == zym::TLinkScanKind::Frame) {
+      zym::GatherUserData(std::span<const uint8_t>(buffer.data() + scan.Offset, scan.Length), user);
+      if (!user.CrcOk || user.Data.size() < 2) return false;
+      from = scan.Offset + scan.Length;
+      if ((user.Data[0] & zym::kTransportFin) && (user.Data[1] & zym::kAppFin)) return true;
+      continue;
+    }
+    if (scan.Kind == zym::TLinkScanKind::BadHeader) return false;
+    if (have == buffer.size()) buffer.resize(buffer.size() * 2);
+    const ssize_t n = read(fd, buffer.data() + have, buffer.size() - have);
+    if (n <= 0) return false;
+    have += static_cast<size_t>(n);
+  }
+}
+
+int Connect(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(static_cast<uint16_t>(port));
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    state.SkipWithError("cannot connect to the simulator");
-    return;
+    close(fd);
+    return -1;
   }
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+void RawClient(benchmark::State& state, TAnswer answer) {
+  e2e::TBackground sim({SIMULATOR_PATH});
+  const int fd = Connect(std::atoi(StartSimulator(sim).c_str()));
+  if (fd < 0) {
+    state.SkipWithError("cannot connect to the simulator");
+    return;
+  }
   uint64_t polls = 0;
-  uint8_t buffer[4096];
+  std::vector<uint8_t> buffer(4096);
+  zym::TLinkUserData user;
+  const double cpuStart = ThreadCpuSeconds();
+  const auto wallStart = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    const std::vector<uint8_t> request = SameRequest(static_cast<uint16_t>(polls));
-    if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) break;
-    size_t have = 0, need = zym::kLinkHeaderSize;
-    while (have < need) {
-      const ssize_t n = read(fd, buffer + have, sizeof buffer - have);
-      if (n <= 0) break;
-      have += static_cast<size_t>(n);
-      if (have >= zym::kLinkHeaderSize) need = zym::LinkFrameLength(buffer[2]);
-    }
-    if (withAck) {
-      const zym::TLinkHeader ack = zym::MakeLinkHeader(zym::kCtrlAck, 10, 1, 0);
-      if (write(fd, ack.data(), ack.size()) != static_cast<ssize_t>(ack.size())) break;
+    const std::vector<uint8_t> request = SameRequest(answer, static_cast<uint16_t>(polls));
+    if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()) ||
+        !ReadFragment(fd, buffer, user)) {
+      state.SkipWithError("the exchange with the simulator failed");
+      break;
     }
     ++polls;
   }
+  const double cpu = ThreadCpuSeconds() - cpuStart;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   close(fd);
   state.counters["polls_per_s"] = benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kIsRate);
+  state.counters["cpu_us_per_poll"] = polls ? cpu * 1e6 / static_cast<double>(polls) : 0;
+  state.counters["octets_per_answer"] = static_cast<double>(user.Data.size());
+  gRawRate[answer] = wall > 0 ? static_cast<double>(polls) / wall : 0;
+  gRawCpu[answer] = polls ? cpu / static_cast<double>(polls) : 0;
   sim.Stop();
 }
 
-// Seconds plughost takes to print count packets, start and stop included;
-// what it prints goes to /dev/null, so no reader's pace counts.
-double PlughostSeconds(const std::string& port, const std::string& config, int count, std::string& error) {
+struct TRunFigures {
+  double Seconds = 0, CpuSeconds = 0, Allocations = 0;
+};
+
+// One plughost run to count packets, start and stop included; what it
+// prints goes to /dev/null, so no reader's pace counts.
+TRunFigures PlughostRun(const std::string& port, const std::string& config, int count, std::string& error) {
+  const std::string countFile = config + ".allocs";
+  setenv("LD_PRELOAD", COUNTING_ALLOCATOR_PATH, 1);
+  setenv("ZYM_ALLOC_COUNT_FILE", countFile.c_str(), 1);
+  const double cpuBefore = ChildrenCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  const e2e::TRun run = e2e::Run({PLUGHOST_PATH, "--tcp", "127.0.0.1:" + port, "--config", config, "--count",
-                                  std::to_string(count), "--log-level", "error"},
-                                 60, true);
-  if (run.Exit != 0) error = run.Err;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const e2e::TRun run = e2e::Run({PLUGHOST_PATH, "--tcp", "127.0.0.1:" + port, "--config", config, "--min-interval",
+                                  "0", "--count", std::to_string(count), "--log-level", "error"},
+                                 120, true);
+  TRunFigures figures;
+  figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  figures.CpuSeconds = ChildrenCpuSeconds() - cpuBefore;
+  unsetenv("LD_PRELOAD");
+  unsetenv("ZYM_ALLOC_COUNT_FILE");
+  if (run.Exit != 0) error = run.Err.empty() ? "plughost failed" : run.Err;
+  std::ifstream(countFile) >> figures.Allocations;
+  std::remove(countFile.c_str());
+  return figures;
 }
 
 // Two runs of different lengths: their difference is polling alone, without
 // loading the plug-in, connecting and stopping.
-void Plughost(benchmark::State& state) {
+void Plughost(benchmark::State& state, TAnswer answer) {
   e2e::TBackground sim({SIMULATOR_PATH});
   const std::string port = StartSimulator(sim);
   const std::string config = "/tmp/plughost-bench-" + std::to_string(getpid()) + ".xml";
-  std::ofstream(config) << "<MODBUSRTUQUERY><Request><Enabled>1</Enabled><Address>10</Address><Memory>1E01</Memory>"
-                           "<Addr2>1</Addr2><Start>0</Start><End>3</End><MethodPoll>1</MethodPoll>"
-                           "<PollInterval>0</PollInterval></Request></MODBUSRTUQUERY>";
-  constexpr int kShort = 500, kLong = 20500;
-  double rate = 0;
+  std::ofstream(config) << RequestXml(answer);
+  constexpr int kShort = 500, kLong = 10500;
+  TRunFigures shortRun, longRun;
   for (auto _ : state) {
     std::string error;
-    const double shortRun = PlughostSeconds(port, config, kShort, error);
-    const double longRun = PlughostSeconds(port, config, kLong, error);
+    shortRun = PlughostRun(port, config, kShort, error);
+    longRun = PlughostRun(port, config, kLong, error);
     if (!error.empty()) state.SkipWithError(error.c_str());
-    rate = (kLong - kShort) / (longRun - shortRun);
   }
   std::remove(config.c_str());
+  const double polls = kLong - kShort;
+  const double rate = polls / (longRun.Seconds - shortRun.Seconds);
+  const double cpu = (longRun.CpuSeconds - shortRun.CpuSeconds) / polls;
   state.counters["polls_per_s"] = rate;
+  state.counters["cpu_us_per_poll"] = cpu * 1e6;
+  state.counters["allocs_per_poll"] = (longRun.Allocations - shortRun.Allocations) / polls;
+  if (gRawRate.count(answer)) state.counters["vs_raw"] = rate / gRawRate[answer];
+  if (gRawCpu[answer] > 0) state.counters["cpu_vs_raw"] = cpu / gRawCpu[answer];
   sim.Stop();
 }
 
-BENCHMARK_CAPTURE(RawClient, request_response, false)->MinTime(kSeconds)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(RawClient, with_link_ack, true)->MinTime(kSeconds)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(Plughost)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RawClient, four_points, kFourPoints)->MinTime(kSeconds)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RawClient, class_0, kClass0)->MinTime(kSeconds)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Plughost, four_points, kFourPoints)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Plughost, class_0, kClass0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

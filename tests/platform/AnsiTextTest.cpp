@@ -44,6 +44,32 @@ TEST(AnsiText, EveryOctetLowerCasesAsItsUnicodeCharacter) {
   freelocale(utf8);
 }
 
+// The ASCII lower-casing takes eight octets at a time: every octet value is
+// tried at every position of a word and of the tail after it, beside
+// neighbours that differ from it.
+TEST(AnsiText, AsciiLowerCasingAgreesWithTheCodePageOnAsciiAndKeepsTheRest) {
+  std::string lowered;
+  for (int value = 0; value < 256; ++value) {
+    for (size_t at = 0; at < 11; ++at) {
+      std::string text(11, 'Q');
+      text[(at + 1) % text.size()] = '@';
+      text[at] = static_cast<char>(value);
+      AssignAsciiLowerCase(lowered, text);
+      std::string expected = text;
+      for (char& c : expected)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+      ASSERT_EQ(lowered, expected) << "octet " << value << " at " << at;
+      EXPECT_EQ(IsAscii(text), value < 0x80) << "octet " << value << " at " << at;
+      if (value < 0x80) {
+        EXPECT_EQ(lowered, AnsiLowerCase(text));
+      }
+    }
+  }
+  AssignAsciiLowerCase(lowered, "");
+  EXPECT_EQ(lowered, "");
+  EXPECT_TRUE(IsAscii(""));
+}
+
 TEST(AnsiText, CodePagePositionsMapToTheirUnicodeCharacters) {
   struct Case {
     unsigned char ansi;

@@ -10,6 +10,7 @@
 #include "PluginInstance.h"
 #include "Replay.h"
 #include "SettingsFile.h"
+#include "TextScan.h"
 
 namespace plughost {
 namespace {
@@ -18,7 +19,8 @@ TEST(PlughostOptions, ReadsEveryFlag) {
   std::string error;
   const auto o = ParseOptions({"--plugin", "x.so", "--tcp", "10.0.0.1:20000", "--serial", "/dev/ttyS1:19200:7E2",
                                "--replay=a.pcap", "--config", "r.xml", "--own-address", "3", "--min-interval", "250",
-                               "--duration", "2.5", "--count", "7", "--format", "csv", "--log-level", "warning", "--fast"},
+                               "--duration", "2.5", "--count", "7", "--format", "csv", "--log-level", "warning", "--fast",
+                               "--raw"},
                               error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->Plugin, "x.so");
@@ -39,6 +41,7 @@ TEST(PlughostOptions, ReadsEveryFlag) {
   EXPECT_EQ(o->Format, TFormat::Csv);
   EXPECT_EQ(o->LogLevel, TLogLevel::Warning);
   EXPECT_TRUE(o->Fast);
+  EXPECT_TRUE(o->Raw);
 }
 
 TEST(PlughostOptions, RefusesMalformedFlagsNamingThem) {
@@ -88,28 +91,34 @@ TEST(PlughostSettings, ChecksTheRequestXmlBeforeLoading) {
   EXPECT_NE(error.find("MODBUSRTUQUERY"), std::string::npos);
 }
 
+zymVARIANT Variant(uint16_t vt, void (*set)(zymVARIANT&)) {
+  zymVARIANT v{};
+  v.vt = vt;
+  set(v);
+  return v;
+}
+
+TItem* Add(THostList& list, const char* name, const zymVARIANT& value) { return list.Append(name, &value); }
+
+// A packet of every value of list, as the Result list of a delivery holds it.
+TPacket PacketOf(const THostList& list) {
+  return TPacket{2, std::chrono::system_clock::time_point(std::chrono::milliseconds(1700000000123)), &list, 0,
+                 list.Count()};
+}
+
 TEST(PlughostPacket, PrintsEveryTypeInEveryFormat) {
-  auto variant = [](uint16_t vt, auto set) {
-    zymVARIANT v{};
-    v.vt = vt;
-    set(v);
-    return v;
-  };
-  TPacket p;
-  p.DataSource = 2;
-  p.Received = std::chrono::system_clock::time_point(std::chrono::milliseconds(1700000000123));
-  p.Values = {
-      ValueFromVariant("IIN1", variant(ZYM_VT_UI1, [](zymVARIANT& v) { v.u.bVal = 0x90; })),
-      ValueFromVariant("TARGET_ADDRESS", variant(ZYM_VT_UI2, [](zymVARIANT& v) { v.u.uiVal = 10; })),
-      ValueFromVariant("DI0", variant(ZYM_VT_UI4, [](zymVARIANT& v) { v.u.ulVal = 1; })),
-      ValueFromVariant("AI0", variant(ZYM_VT_I4, [](zymVARIANT& v) { v.u.lVal = -300; })),
-      ValueFromVariant("SOURCE_ADDRESS", variant(ZYM_VT_I8, [](zymVARIANT& v) { v.u.llVal = 1; })),
-      ValueFromVariant("AI1", variant(ZYM_VT_R8, [](zymVARIANT& v) { v.u.dblVal = 1.5; })),
-      ValueFromVariant("AI1_ONLINE", variant(ZYM_VT_BOOL, [](zymVARIANT& v) { v.u.boolVal = -1; })),
-      ValueFromVariant("AI1_TIME", variant(ZYM_VT_DATE, [](zymVARIANT& v) { v.u.date = 25569.5; })),
-      ValueFromVariant("MEMORY", TValue::Text("1E01, \"x\"").Raw()),
-  };
-  EXPECT_EQ(FormatJsonLine(p),
+  THostList list;
+  Add(list, "IIN1", Variant(ZYM_VT_UI1, [](zymVARIANT& v) { v.u.bVal = 0x90; }));
+  Add(list, "TARGET_ADDRESS", Variant(ZYM_VT_UI2, [](zymVARIANT& v) { v.u.uiVal = 10; }));
+  Add(list, "DI0", Variant(ZYM_VT_UI4, [](zymVARIANT& v) { v.u.ulVal = 1; }));
+  Add(list, "AI0", Variant(ZYM_VT_I4, [](zymVARIANT& v) { v.u.lVal = -300; }));
+  Add(list, "SOURCE_ADDRESS", Variant(ZYM_VT_I8, [](zymVARIANT& v) { v.u.llVal = 1; }));
+  Add(list, "AI1", Variant(ZYM_VT_R8, [](zymVARIANT& v) { v.u.dblVal = 1.5; }));
+  Add(list, "AI1_ONLINE", Variant(ZYM_VT_BOOL, [](zymVARIANT& v) { v.u.boolVal = -1; }));
+  Add(list, "AI1_TIME", Variant(ZYM_VT_DATE, [](zymVARIANT& v) { v.u.date = 25569.5; }));
+  Add(list, "MEMORY", TValue::Text("1E01, \"x\"").Raw());
+  const TPacket p = PacketOf(list);
+  EXPECT_EQ(FormatPacket({TFormat::Jsonl}, p, 1),
             "{\"data_source\": 2, \"received\": \"2023-11-14T22:13:20.123Z\", \"values\": ["
             "{\"name\": \"IIN1\", \"type\": \"u8\", \"value\": 144}, "
             "{\"name\": \"TARGET_ADDRESS\", \"type\": \"u16\", \"value\": 10}, "
@@ -120,21 +129,93 @@ TEST(PlughostPacket, PrintsEveryTypeInEveryFormat) {
             "{\"name\": \"AI1_ONLINE\", \"type\": \"bool\", \"value\": true}, "
             "{\"name\": \"AI1_TIME\", \"type\": \"datetime\", \"value\": \"1970-01-01T12:00:00.000\"}, "
             "{\"name\": \"MEMORY\", \"type\": \"string\", \"value\": \"1E01, \\\"x\\\"\"}]}\n");
-  const std::string csv = FormatCsv(p);
+  const std::string csv = FormatPacket({TFormat::Csv}, p, 1);
   EXPECT_EQ(csv.substr(0, csv.find('\n')), "2,2023-11-14T22:13:20.123Z,IIN1,u8,144");
   EXPECT_NE(csv.find("MEMORY,string,\"1E01, \"\"x\"\"\"\n"), std::string::npos);
-  const std::string table = FormatTable(p, 4);
+  const std::string table = FormatPacket({TFormat::Table}, p, 4);
   EXPECT_EQ(table.substr(0, table.find('\n')), "packet 4  data source 2  received 2023-11-14T22:13:20.123Z");
   EXPECT_NE(table.find("\n  AI0             i32       -300\n"), std::string::npos) << table;
 }
 
 TEST(PlughostPacket, RawFramesAreEscapedForMachinesAndHexForPeople) {
-  TPacket p;
+  THostList list;
   // The plug-in's text is Windows-1252: octet 0x80 arrives as the euro sign.
-  p.Values = {ValueFromVariant("DATA_PACKET", TValue::Text("\x05\x64\x0A\xE2\x82\xAC\xC3\xBF").Raw())};
-  EXPECT_NE(FormatJsonLine(p).find("\"\\u0005d\\u000a\xE2\x82\xAC\xC3\xBF\""), std::string::npos);
-  EXPECT_NE(FormatTable(p, 1).find("05 64 0A 80 FF"), std::string::npos) << FormatTable(p, 1);
-  EXPECT_NE(FormatCsv(p).find(",05 64 0A 80 FF\n"), std::string::npos);
+  Add(list, "DATA_PACKET", TValue::Text("\x05\x64\x0A\xE2\x82\xAC\xC3\xBF").Raw());
+  const TPacket p = PacketOf(list);
+  EXPECT_NE(FormatPacket({TFormat::Jsonl, true}, p, 1).find("\"\\u0005d\\u000a\xE2\x82\xAC\xC3\xBF\""),
+            std::string::npos);
+  EXPECT_NE(FormatPacket({TFormat::Table, true}, p, 1).find("05 64 0A 80 FF"), std::string::npos);
+  EXPECT_NE(FormatPacket({TFormat::Csv, true}, p, 1).find(",05 64 0A 80 FF\n"), std::string::npos);
+}
+
+TEST(PlughostPacket, RawFramesArePrintedOnlyWhenAskedFor) {
+  THostList list;
+  Add(list, "Full_Data_Packet", TValue::Text("\x05\x64").Raw());
+  Add(list, "DI0", Variant(ZYM_VT_UI4, [](zymVARIANT& v) { v.u.ulVal = 1; }));
+  Add(list, "DATA_PACKET", TValue::Text("\x05\x64").Raw());
+  Add(list, "DATA_PACKETS", Variant(ZYM_VT_UI4, [](zymVARIANT& v) { v.u.ulVal = 2; }));
+  const TPacket p = PacketOf(list);
+  for (const TFormat format : {TFormat::Jsonl, TFormat::Csv, TFormat::Table}) {
+    const std::string plain = FormatPacket({format, false}, p, 1);
+    const std::string raw = FormatPacket({format, true}, p, 1);
+    EXPECT_EQ(plain.find("05"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("DI0"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("DATA_PACKETS"), std::string::npos) << plain;
+    EXPECT_NE(raw.find("Full_Data_Packet"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("DATA_PACKET"), std::string::npos) << raw;
+  }
+  // The table's name column is as wide as the longest name printed.
+  const std::string table = FormatPacket({TFormat::Table, false}, p, 1);
+  EXPECT_NE(table.find("\n  DI0" + std::string(11, ' ') + "u32"), std::string::npos) << table;
+}
+
+TEST(PlughostPacket, PrintingAppendsToTheCallersBuffer) {
+  THostList list;
+  Add(list, "DI0", Variant(ZYM_VT_UI4, [](zymVARIANT& v) { v.u.ulVal = 1; }));
+  std::string out = "kept|";
+  AppendPacket(out, {TFormat::Csv}, PacketOf(list), 1);
+  EXPECT_EQ(out, "kept|2,2023-11-14T22:13:20.123Z,DI0,u32,1\n");
+}
+
+// The Result list is emptied and filled again for every delivery: what it
+// held before must not show through in what it holds now.
+TEST(PlughostHostList, AnEmptiedListIsFilledAfreshFromItsKeptItems) {
+  THostList list;
+  Add(list, "LONG_NAME_OF_THE_FIRST_VALUE", TValue::Text("first").Raw());
+  Add(list, "B", Variant(ZYM_VT_I4, [](zymVARIANT& v) { v.u.lVal = 7; }))->DataType = 5;
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.IndexOf("b", 0, -1), -1);
+  list.Append("Ab", nullptr);
+  Add(list, "c", Variant(ZYM_VT_UI1, [](zymVARIANT& v) { v.u.bVal = 3; }));
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.At(0).Name, "Ab");
+  EXPECT_EQ(list.At(0).Key, "ab");
+  EXPECT_EQ(list.At(0).Value.Raw().vt, ZYM_VT_EMPTY);
+  EXPECT_EQ(list.At(1).DataType, 0u);
+  EXPECT_EQ(list.At(1).Value.Raw().vt, ZYM_VT_UI1);
+  EXPECT_EQ(list.IndexOf("AB", 0, -1), 0);
+  EXPECT_EQ(list.IndexOf("B", 0, -1), -1);
+}
+
+// Both scans take eight octets at a time: every octet value is tried at
+// every position of a word and of the tail after it.
+TEST(PlughostTextScan, WordScansAgreeWithOctetByOctetOnes) {
+  std::string lowered;
+  for (int value = 0; value < 256; ++value) {
+    for (size_t at = 0; at < 11; ++at) {
+      std::string text(11, 'Q');
+      text[(at + 1) % text.size()] = '@';
+      text[at] = static_cast<char>(value);
+      AssignLowerAscii(lowered, text);
+      std::string expected = text;
+      for (char& c : expected)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+      ASSERT_EQ(lowered, expected) << "octet " << value << " at " << at;
+      EXPECT_EQ(AnyNeedsJsonEscape(text), NeedsJsonEscape(static_cast<unsigned char>(value)))
+          << "octet " << value << " at " << at;
+    }
+  }
 }
 
 TEST(PlughostReplay, HexDumpsGiveOneDeliveryPerLine) {

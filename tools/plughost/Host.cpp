@@ -294,14 +294,18 @@ void THost::ReplayReader(size_t index) {
 }
 
 void THost::Deliver(uint32_t dataSourceId, const uint8_t* data, size_t size) {
-  std::vector<TPacket> packets;
-  instance_->ProcessData(dataSourceId, data, size, packets);
-  if (packets.empty()) return;
+  // Per reading thread: the packets' values and their printed text keep
+  // their storage from delivery to delivery.
+  thread_local TPacketBatch batch;
+  thread_local std::string text;
+  instance_->ProcessData(dataSourceId, data, size, batch);
+  if (batch.Packets.empty()) return;
   std::lock_guard<std::mutex> guard(outputLock_);
-  for (const TPacket& packet : packets) {
+  for (const TPacket& packet : batch.Packets) {
     if (options_.Count && printed_ >= *options_.Count) break;
-    std::string text = printed_ == 0 && options_.Format == TFormat::Csv ? CsvHeader() : std::string();
-    text += FormatPacket(options_.Format, packet, ++printed_);
+    text.clear();
+    if (printed_ == 0 && options_.Format == TFormat::Csv) text = CsvHeader();
+    AppendPacket(text, {options_.Format, options_.Raw}, packet, ++printed_);
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   // A person sees each packet at once; a program reading a pipe gets them

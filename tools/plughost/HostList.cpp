@@ -2,16 +2,13 @@
 
 #include <cstring>
 
+#include "TextScan.h"
+
 namespace plughost {
 
 namespace {
 
-std::string Lower(const char* s) {
-  std::string r = s ? s : "";
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void ClearVariant(zymVARIANT& v) {
   if (v.vt == ZYM_VT_BSTR && v.u.bstrVal) zymSysFreeString(v.u.bstrVal);
@@ -47,7 +44,7 @@ const IzymParamsListItemAVtbl kItemVtbl = {
     [](IzymParamsListItemA* self) { return Item(self)->DataType; },
     [](IzymParamsListItemA* self) { return Item(self)->State; },
     [](IzymParamsListItemA* self, const zymVARIANT* v) -> int32_t {
-      Item(self)->Value = TValue::Copy(*v);
+      Item(self)->Value.Assign(*v);
       return ZYM_S_OK;
     },
     [](IzymParamsListItemA* self, zymVARIANT* v) -> int32_t {
@@ -121,7 +118,7 @@ const IzymParamsListAVtbl kListVtbl = {
       const int i = List(self)->IndexOf(name, 0, -1);
       TItem* target = i >= 0 ? const_cast<TItem*>(&List(self)->At(i)) : nullptr;
       if (!target && create) target = List(self)->Append(name, nullptr);
-      if (target) target->Value = TValue::Copy(*value);
+      if (target) target->Value.Assign(*value);
       *item = ItemIntf(target);
       return ZYM_S_OK;
     },
@@ -139,6 +136,14 @@ TValue& TValue::operator=(const TValue& other) {
   return *this;
 }
 TValue::~TValue() { ClearVariant(v_); }
+
+void TValue::Assign(const zymVARIANT& v) {
+  if (&v == &v_) return;
+  ClearVariant(v_);
+  CopyVariant(v_, v);
+}
+
+void TValue::Reset() { ClearVariant(v_); }
 
 TValue TValue::Copy(const zymVARIANT& v) {
   TValue r;
@@ -177,7 +182,19 @@ TValue TValue::Int(int64_t i) {
 
 std::string BstrToUtf8(const zymBSTR text) {
   std::string out;
-  if (!text) return out;
+  AppendBstrUtf8(out, text);
+  return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+void AppendBstrUtf8(std::string& out, const zymBSTR text) {
+  if (!text) return;
   const uint32_t n = zymSysStringLen(text);
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t cp = text[i];
@@ -199,29 +216,42 @@ std::string BstrToUtf8(const zymBSTR text) {
       out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
-  return out;
 }
 
 THostList::THostList() { intf_.lpVtbl = &kListVtbl; }
 
 int THostList::IndexOf(const char* name, int start, int stop) const {
   if (!name) return -1;
-  const std::string key = Lower(name);
+  const std::string_view wanted(name);
   const int last = stop < 0 || stop >= Count() ? Count() - 1 : stop;
   for (int i = start < 0 ? 0 : start; i <= last; ++i)
-    if (Lower(items_[i]->Name.c_str()) == key) return i;
+    if (SameName(items_[i]->Name, wanted)) return i;
   return -1;
 }
 
 TItem* THostList::Append(const char* name, const zymVARIANT* value) {
   if (!name || !*name) return nullptr;
-  auto item = std::make_unique<TItem>();
-  item->Intf.lpVtbl = &kItemVtbl;
-  item->Name = name;
-  item->Key = Lower(name);
-  if (value) item->Value = TValue::Copy(*value);
-  items_.push_back(std::move(item));
-  return items_.back().get();
+  if (count_ == static_cast<int>(items_.size())) {
+    items_.push_back(std::make_unique<TItem>());
+    items_.back()->Intf.lpVtbl = &kItemVtbl;
+  }
+  TItem* item = items_[count_++].get();
+  const std::string_view text(name);
+  item->Name.assign(text);
+  AssignLowerAscii(item->Key, text);
+  item->DataType = 0;
+  item->State = 0;
+  if (value)
+    item->Value.Assign(*value);
+  else
+    item->Value.Reset();
+  return item;
+}
+
+void THostList::Clear() {
+  // Text values go back to the allocator now; names keep their room.
+  for (int i = 0; i < count_; ++i) items_[i]->Value.Reset();
+  count_ = 0;
 }
 
 void THostList::Set(const std::string& name, const TValue& value) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zymparams.h"
@@ -21,6 +22,10 @@ class TValue {
   static TValue Copy(const zymVARIANT& v);
   static TValue Text(const std::string& utf8);
   static TValue Int(int64_t i);
+  // A copy of v in place of the value held (its text storage is new only
+  // when v is text).
+  void Assign(const zymVARIANT& v);
+  void Reset();  // Empty
 
   const zymVARIANT& Raw() const { return v_; }
 
@@ -49,15 +54,20 @@ class THostList {
 
   void Set(const std::string& name, const TValue& value);  // adds or replaces
   const TItem* Find(const std::string& name) const;
-  int Count() const { return static_cast<int>(items_.size()); }
+  int Count() const { return count_; }
   const TItem& At(int i) const { return *items_[i]; }
   TItem* Append(const char* name, const zymVARIANT* value);
-  void Clear() { items_.clear(); }
+  // Empties the list. The items stay allocated, with the room of their
+  // names, for the next Appends: a list filled and emptied again and again
+  // (the Result list of every delivery) stops allocating once it has held
+  // its largest packet.
+  void Clear();
   int IndexOf(const char* name, int start, int stop) const;
 
  private:
   IzymParamsListA intf_;
-  std::vector<std::unique_ptr<TItem>> items_;
+  std::vector<std::unique_ptr<TItem>> items_;  // the first count_ are in the list
+  int count_ = 0;
 };
 
 // A list reference as the call record's Params and a kind-9 block expect it:
@@ -69,5 +79,9 @@ struct TListRef {
 
 // UTF-8 of a BSTR's UTF-16 text.
 std::string BstrToUtf8(const zymBSTR text);
+// The same, appended to out.
+void AppendBstrUtf8(std::string& out, const zymBSTR text);
+// Whether two names are the same but for the case of ASCII letters.
+bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace plughost

@@ -114,6 +114,10 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
       options.Fast = true;
       continue;
     }
+    if (flag == "--raw") {
+      options.Raw = true;
+      continue;
+    }
     static const char* const kWithValue[] = {"--plugin", "--tcp", "--serial", "--replay", "--config",
                                              "--own-address", "--min-interval", "--duration", "--count",
                                              "--format", "--log-level"};
@@ -208,7 +212,7 @@ Usage:
   plughost [--plugin PATH] (--tcp HOST:PORT | --serial DEVICE[:BAUD[:8N1]] | --replay FILE)...
            --config REQUESTS.xml [--own-address N] [--min-interval MS]
            [--duration SECONDS] [--count PACKETS] [--format jsonl|csv|table]
-           [--log-level error|warning|info] [--fast]
+           [--log-level error|warning|info] [--fast] [--raw]
 
 Ports (give one or more; each becomes one data source, numbered from 1 in order):
   --tcp HOST:PORT        TCP client to an outstation; reconnects with back-off when the
@@ -237,6 +241,8 @@ Running and output:
   --format FORMAT        jsonl (default): one JSON object per packet;
                          csv: one line per value after a header line;
                          table: aligned for people. Example: --format table
+  --raw                  print the raw frames of each packet as well (its FULL_DATA_PACKET
+                         and DATA_PACKET values), which are left out otherwise
   --log-level LEVEL      lowest kind of log line printed on stderr (default info).
                          Example: --log-level warning
   --help                 this text

@@ -36,6 +36,7 @@ struct TOptions {
   TFormat Format = TFormat::Jsonl;
   TLogLevel LogLevel = TLogLevel::Info;
   bool Fast = false;
+  bool Raw = false;  // print the raw frame values too
   bool Help = false;
 };
 

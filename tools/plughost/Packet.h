@@ -1,10 +1,17 @@
 #pragma once
 // One parsed data packet as plughost prints it, and its three printed forms.
+//
+// A packet is a row of the Result list the plug-in filled: its values stay
+// in that list (THostList) and the packet only names the range. Printing
+// appends to a string the caller keeps, so that a host printing packet
+// after packet reuses one buffer and allocates nothing per value.
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "HostList.h"
 #include "Options.h"
 #include "zymparams.h"
 
@@ -13,40 +20,53 @@ namespace plughost {
 // The printable type of a value: u8 u16 u32 i16 i32 i64 f64 bool datetime string.
 enum class TValueType { U8, U16, U32, I16, I32, I64, F64, Bool, DateTime, String, Null };
 
-struct TPacketValue {
-  std::string Name;
-  TValueType Type = TValueType::Null;
-  int64_t Int = 0;       // integer kinds and bool (0 or 1)
-  double Real = 0;       // f64, and datetime as days since 1899-12-30
-  std::string Text;      // string (UTF-8)
-  std::string Octets;    // string: the plug-in's 8-bit text (Windows-1252), e.g. a raw frame
-};
+std::string_view TypeName(TValueType type);
+TValueType TypeOf(const zymVARIANT& v);
 
 struct TPacket {
   uint32_t DataSource = 0;
   std::chrono::system_clock::time_point Received;
-  std::vector<TPacketValue> Values;
+  const THostList* List = nullptr;  // holds the values: items First to End - 1
+  int First = 0;
+  int End = 0;
+
+  int Count() const { return End - First; }
+  const TItem& Value(int i) const { return List->At(First + i); }
 };
 
-const char* TypeName(TValueType type);
-// The 8-bit text of a BSTR in the plug-in's code page (Windows-1252).
-std::string BstrToWindows1252(const zymBSTR text);
-TPacketValue ValueFromVariant(const std::string& name, const zymVARIANT& v);
+// The packets of one delivery and the list their values are in. Kept from
+// delivery to delivery, it keeps its storage too.
+struct TPacketBatch {
+  THostList Values;
+  std::vector<TPacket> Packets;
+
+  void Clear() {
+    Packets.clear();
+    Values.Clear();
+  }
+};
+
+// The values that carry the raw frames a packet was decoded from
+// (FULL_DATA_PACKET, DATA_PACKET): printed only when asked for.
+bool IsRawFrameValue(const TItem& item);
+
+struct TPrintChoice {
+  TFormat Format = TFormat::Jsonl;
+  bool Raw = false;  // print the raw frame values as well
+};
 
 // "2026-12-14T20:41:00.123Z" (UTC) and "2026-12-14T20:41:00.123" (a date of
 // the variant kind, which carries no zone).
 std::string IsoTime(std::chrono::system_clock::time_point t);
 std::string IsoOleDate(double days);
 
-std::string ValueText(const TPacketValue& v);  // the value as printed (no quotes)
-std::string FormatJsonLine(const TPacket& p);
 std::string CsvHeader();
-std::string FormatCsv(const TPacket& p);
-std::string FormatTable(const TPacket& p, uint64_t number);
 
-// The printed form of a packet in the chosen format (each line ends in \n).
-// Text with control characters (a raw frame) is written as hex octets in
-// the csv and table forms and escaped in JSON.
-std::string FormatPacket(TFormat format, const TPacket& p, uint64_t number);
+// Appends the printed form of a packet in the chosen format (each line ends
+// in \n). Text with control characters (a raw frame) is written as hex
+// octets of the plug-in's 8-bit text (Windows-1252) in the csv and table
+// forms and escaped in JSON.
+void AppendPacket(std::string& out, const TPrintChoice& choice, const TPacket& p, uint64_t number);
+std::string FormatPacket(const TPrintChoice& choice, const TPacket& p, uint64_t number);
 
 }  // namespace plughost

@@ -93,7 +93,8 @@ std::string TPluginInstance::ModuleParameter(const char* name) {
 }
 
 int32_t TPluginInstance::ProcessData(uint32_t dataSourceId, const uint8_t* data, size_t size,
-                                     std::vector<TPacket>& packets) {
+                                     TPacketBatch& batch) {
+  batch.Clear();
   TPluginCallRec rec{};
   THostList params;
   TListRef ref;
@@ -108,30 +109,28 @@ int32_t TPluginInstance::ProcessData(uint32_t dataSourceId, const uint8_t* data,
   rec.Data.Kind = dkBuffer;
   rec.Data.Size = static_cast<int32_t>(size);
   rec.Data.Ptr = reinterpret_cast<uintptr_t>(buffer);
-  THostList result;
-  TListRef resultRef{result.Intf()};
+  TListRef resultRef{batch.Values.Intf()};
   rec.Result.Kind = dkListIntf;
   rec.Result.Ptr = reinterpret_cast<uintptr_t>(&resultRef);
   const auto received = std::chrono::system_clock::now();
   const int32_t rc = lib_.ProcessData(&rec);
   std::free(rec.Data.Ptr ? reinterpret_cast<void*>(rec.Data.Ptr) : buffer);
 
-  TPacket packet{dataSourceId, received, {}};
-  for (int i = 0; i < result.Count(); ++i) {
-    const TItem& item = result.At(i);
-    if (item.IsRowMarker()) {
-      packets.push_back(std::move(packet));
-      packet = TPacket{dataSourceId, received, {}};
-      continue;
-    }
-    packet.Values.push_back(ValueFromVariant(item.Name, item.Value.Raw()));
+  // Each row of the Result list is a packet; a last row without its marker too.
+  const THostList& values = batch.Values;
+  int first = 0;
+  for (int i = 0; i <= values.Count(); ++i) {
+    const bool end = i == values.Count();
+    if (!end && !values.At(i).IsRowMarker()) continue;
+    if (i > first || !end) batch.Packets.push_back(TPacket{dataSourceId, received, &values, first, i});
+    first = i + 1;
   }
-  if (!packet.Values.empty()) packets.push_back(std::move(packet));
   return rc;
 }
 
 std::vector<TLogLine> TPluginInstance::FetchLog() {
-  std::vector<char> buffer(1 << 16);
+  // Kept: a delivery may bring a log line each time.
+  thread_local std::vector<char> buffer(1 << 16);
   for (int attempt = 0; attempt < 4; ++attempt) {
     TPluginCallRec rec{};
     THostList params;

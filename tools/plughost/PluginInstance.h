@@ -51,9 +51,9 @@ class TPluginInstance {
                   uint8_t callTypes = 0);
   // GET-MODULE-PARAMETER as text (empty when absent or not text).
   std::string ModuleParameter(const char* name);
-  // Hands the octets of one delivery to the plug-in; the packets it decoded
-  // are appended to packets. Returns the export's result.
-  int32_t ProcessData(uint32_t dataSourceId, const uint8_t* data, size_t size, std::vector<TPacket>& packets);
+  // Hands the octets of one delivery to the plug-in; batch is emptied and
+  // then holds the packets it decoded. Returns the export's result.
+  int32_t ProcessData(uint32_t dataSourceId, const uint8_t* data, size_t size, TPacketBatch& batch);
   // Fetches and empties the log.
   std::vector<TLogLine> FetchLog();
 
