@@ -69,6 +69,11 @@ std::vector<uint8_t> BuildReadUserData(const TRequestParameters& p, uint16_t seq
   };
   TOctetWriter out(data);
   AppendObjectRange(out, p);
+  for (const TRequestParameters& more : p.MoreObjects) {
+    out.U8(static_cast<uint8_t>(more.Memory >> 8));
+    out.U8(static_cast<uint8_t>(more.Memory & 0xFF));
+    AppendObjectRange(out, more);
+  }
   return data;
 }
 

@@ -15,6 +15,8 @@ namespace zym {
 namespace {
 
 constexpr std::string_view kRootName = "MODBUSRTUQUERY";
+// A further object of the same READ inside a request element.
+constexpr std::string_view kObjectElement = "Object";
 constexpr uint16_t kDefaultMemory = 0x0101;
 constexpr int32_t kDefaultAddress = 2;
 constexpr int32_t kDefaultEnd = 1;
@@ -53,7 +55,15 @@ class TRequestElement {
   }
 
   const std::string& Caption() const { return caption_; }
-  TXmlElement Find(std::string_view key) const { return element_.FindDescendant(key); }
+  // A key of this request or object, not of the further objects inside it.
+  TXmlElement Find(std::string_view key) const { return element_.FindDescendantOutside(key, kObjectElement); }
+  // The further objects of the request, in document order.
+  std::vector<TXmlElement> Objects() const {
+    std::vector<TXmlElement> objects;
+    for (const TXmlElement& child : element_.Children())
+      if (SameConfigWord(child.Name(), kObjectElement)) objects.push_back(child);
+    return objects;
+  }
   std::string Text(std::string_view key, std::string_view defaultText) const {
     const TXmlElement e = Find(key);
     return std::string(e ? TrimConfigText(e.Text()) : defaultText);
@@ -155,6 +165,10 @@ std::unique_ptr<TRequestItem> ReadRequest(const TXmlElement& element, int positi
   item->Enabled = r.Bool("Enabled", true);
   item->Caption = r.Caption();
   ReadParameters(item->Params, r);
+  for (const TXmlElement& object : r.Objects()) {
+    TRequestParameters& more = item->Params.MoreObjects.emplace_back();
+    ReadParameters(more, TRequestElement(object, position, log));
+  }
   item->MethodPoll = r.Bool("MethodPoll", false);
   item->PollInterval = PollMilliseconds(static_cast<uint32_t>(r.Int("PollInterval", kDefaultPollInterval)),
                                         r.Text("PollUnits", ""));

@@ -64,6 +64,22 @@ std::vector<TXmlElement> TXmlElement::Children() const {
   return children;
 }
 
+TXmlElement TXmlElement::FindDescendantOutside(std::string_view name, std::string_view skipped) const {
+  const std::string key = AnsiLowerCase(name);
+  const std::string skippedKey = AnsiLowerCase(skipped);
+  const size_t end = tree_->Node(index_).End;
+  for (size_t i = index_ + 1; i < end;) {
+    const auto& node = tree_->Node(i);
+    if (node.NameKey == skippedKey) {
+      i = node.End;
+      continue;
+    }
+    if (node.NameKey == key) return TXmlElement(tree_, i);
+    ++i;
+  }
+  return {};
+}
+
 TXmlElement TXmlElement::FindDescendant(std::string_view name) const {
   const std::string key = AnsiLowerCase(name);
   const size_t end = tree_->Node(index_).End;

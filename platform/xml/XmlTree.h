@@ -38,6 +38,8 @@ class TXmlElement {
   // The first element named `name` among the descendants, depth-first in
   // document order, compared without regard to case.
   TXmlElement FindDescendant(std::string_view name) const;
+  // The same, passing over the elements named `skipped` and all inside them.
+  TXmlElement FindDescendantOutside(std::string_view name, std::string_view skipped) const;
 
  private:
   friend class TXmlTree;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dnp3/RequestBuilder.h"
 #include "platform/xml/XmlTree.h"
 
 namespace zym {
@@ -261,6 +262,46 @@ TEST(RequestConfig, RequestTooLongForOneFrameIsMarkedAndReportedOnce) {
     if (c.TooLong) {
       EXPECT_NE(p.Errors[0].find("Request 2 \"Many points\""), std::string::npos) << p.Errors[0];
     }
+  }
+}
+
+}  // namespace
+}  // namespace zym
+
+namespace zym {
+namespace {
+
+std::string HexText(const std::vector<uint8_t>& octets) {
+  std::string text;
+  char part[4];
+  for (uint8_t b : octets) {
+    std::snprintf(part, sizeof part, text.empty() ? "%02X" : " %02X", b);
+    text += part;
+  }
+  return text;
+}
+
+TEST(RequestConfig, FurtherObjectsGoIntoTheSameRead) {
+  struct Case {
+    const char* what;
+    std::string children;
+    const char* userData;
+  } cases[] = {
+      {"one object, as before", "<Memory>1E01</Memory><Addr2>1</Addr2><Start>0</Start><End>3</End>",
+       "C0 C5 01 1E 01 00 00 03"},
+      {"an integrity poll",
+       "<Memory>3C02</Memory><Object><Memory>3C03</Memory></Object><Object><Memory>3C04</Memory></Object>"
+       "<Object><Memory>3C01</Memory></Object>",
+       "C0 C5 01 3C 02 06 3C 03 06 3C 04 06 3C 01 06"},
+      {"each object with its own read mode, objects written first",
+       "<Object><Memory>0101</Memory><Addr2>1</Addr2><Start>2</Start><End>300</End></Object>"
+       "<Memory>1E01</Memory><Addr4>1</Addr4><Start>5</Start>",
+       "C0 C5 01 1E 01 07 05 01 01 01 02 00 2C 01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TRequestItem r = ParseOne(c.children);
+    EXPECT_EQ(HexText(BuildReadUserData(r.Params, 5)), c.userData);
   }
 }
 
