@@ -28,7 +28,9 @@ void AddUnlessPresent(std::vector<std::string>& names, std::string name) {
 // The lock comes first so that no other process changes the file between
 // this pass's reading and its writing back.
 TWregIniStorage::TWregIniStorage(const std::string& fileName)
-    : lock_(std::make_unique<IniFileLock>(fileName)), ini_(std::make_unique<IniFile>(fileName)) {}
+    : lock_(std::make_unique<IniFileLock>(fileName)), ini_(std::make_unique<IniFile>(fileName)) {
+  ini_->RemoveLeftovers();
+}
 
 TWregIniStorage::~TWregIniStorage() = default;
 

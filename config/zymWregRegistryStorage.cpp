@@ -58,7 +58,10 @@ bool TWregRegistryStorage::OpenRoot(uint8_t firstRoot, uint8_t secondRoot, const
   // A first root that names nothing ends the pass; the second is only a
   // fallback for a first root that cannot be used.
   if (!SelectsARoot(firstRoot)) return false;
-  return TryRoot(firstRoot, basePath, create) || TryRoot(secondRoot, basePath, create);
+  if (!TryRoot(firstRoot, basePath, create) && !TryRoot(secondRoot, basePath, create)) return false;
+  // A pass that may write reaches the store as one change, or not at all.
+  if (create) registry_->BeginUpdate();
+  return true;
 }
 
 // The items of one key follow each other: the key is opened once for them,
@@ -162,6 +165,7 @@ std::vector<std::string> TWregRegistryStorage::ValueNames() { return registry_->
 void TWregRegistryStorage::Release() {
   openKey_.reset();
   registry_->CloseKey();
+  registry_->EndUpdate();
 }
 
 }  // namespace zym

@@ -5,6 +5,7 @@
 // lock opens the file on its own.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/zymExceptions.h"
 
@@ -31,6 +32,17 @@ class FileLock {
 // it, which is flushed and renamed over the old one. The old file's access
 // mode is kept. Raises EFileError on failure (the old file is then untouched).
 void WriteFileAtomically(const std::string& path, const std::string& data);
+
+// Removes what WriteFileAtomically leaves beside path when its process is
+// killed between writing the temporary file and renaming it. Call it only
+// while holding the lock under which the file is written, so that no
+// temporary still being written is taken. True when there was any.
+bool RemoveStaleTemporaries(const std::string& path);
+// True when there is such a temporary (a look without the lock).
+bool HasStaleTemporaries(const std::string& path);
+// Whether a file of that name in the same folder is a temporary of
+// WriteFileAtomically for the file named baseName.
+bool IsAtomicWriteTemporary(std::string_view fileName, std::string_view baseName);
 
 // Reads a whole file. Returns false when it does not exist; raises EFileError
 // when it exists but cannot be read.

@@ -189,6 +189,10 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
   if (data_->ini.Delete(Name(section).c_str(), Name(key).c_str(), false)) modified_ = true;
 }
 
+void IniFile::RemoveLeftovers() const {
+  if (!path_.empty()) RemoveStaleTemporaries(WriteTarget(path_));
+}
+
 void IniFile::UpdateFile() {
   if (!modified_) return;
   if (path_.empty()) throw EFileError("Cannot write an INI file without a name");

@@ -24,6 +24,9 @@ class IniFile {
   static std::unique_ptr<IniFile> FromText(std::string path, std::string_view text);
 
   const std::string& FileName() const { return path_; }
+  // Removes the temporaries a writer killed half-way left beside the file.
+  // Only under the file's lock (IniFileLock).
+  void RemoveLeftovers() const;
   // The text UpdateFile writes.
   std::string Text() const;
 

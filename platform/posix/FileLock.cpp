@@ -56,6 +56,17 @@ FileLock::~FileLock() {
   ::close(fd_);
 }
 
+// mkostemp's names: the file's name, a dot and six letters or digits.
+bool IsAtomicWriteTemporary(std::string_view fileName, std::string_view baseName) {
+  constexpr size_t kSuffix = 6;
+  if (fileName.size() != baseName.size() + 1 + kSuffix || fileName.substr(0, baseName.size()) != baseName ||
+      fileName[baseName.size()] != '.')
+    return false;
+  for (char c : fileName.substr(baseName.size() + 1))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
 void WriteFileAtomically(const std::string& path, const std::string& data) {
   mode_t mode = 0644;
   struct stat st;

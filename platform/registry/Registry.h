@@ -66,6 +66,15 @@ class Registry {
   std::vector<uint8_t> ReadBinaryData(std::string_view name);
   std::string ReadString(std::string_view name);  // REG_SZ or REG_EXPAND_SZ
 
+  // The changes between BeginUpdate and EndUpdate reach the root's store as
+  // one: on POSIX one replacement of the file, made at EndUpdate, with the
+  // file locked against other writers meanwhile, so that a process killed
+  // half-way leaves the store as it was before. AbandonUpdate drops them.
+  // On Windows each change is made as it comes, as the system registry does.
+  void BeginUpdate();
+  void EndUpdate();
+  void AbandonUpdate();
+
   void WriteInteger(std::string_view name, int32_t value);
   void WriteBinaryData(std::string_view name, const std::vector<uint8_t>& data);
   void WriteString(std::string_view name, std::string_view text);

@@ -54,6 +54,21 @@ FileLock::~FileLock() {
   ::CloseHandle(file);
 }
 
+// TemporaryName's names: the file's name, ".<process>.<count>.tmp".
+bool IsAtomicWriteTemporary(std::string_view fileName, std::string_view baseName) {
+  constexpr std::string_view kEnd = ".tmp";
+  if (fileName.size() <= baseName.size() + kEnd.size() + 4 || fileName.substr(0, baseName.size()) != baseName ||
+      fileName.substr(fileName.size() - kEnd.size()) != kEnd || fileName[baseName.size()] != '.')
+    return false;
+  const std::string_view middle =
+      fileName.substr(baseName.size() + 1, fileName.size() - baseName.size() - 1 - kEnd.size());
+  const size_t dot = middle.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot + 1 == middle.size()) return false;
+  for (size_t i = 0; i < middle.size(); ++i)
+    if (i != dot && (middle[i] < '0' || middle[i] > '9')) return false;
+  return true;
+}
+
 void WriteFileAtomically(const std::string& path, const std::string& data) {
   const std::string temp = TemporaryName(path);
   const std::wstring wideTemp = win32::WideName(temp);

@@ -109,6 +109,18 @@ bool Registry::OpenKey(std::string_view path, bool canCreate) {
   return true;
 }
 
+void Registry::BeginUpdate() {
+  if (store_) store_->file.BeginBatch();
+}
+
+void Registry::EndUpdate() {
+  if (store_) store_->file.EndBatch();
+}
+
+void Registry::AbandonUpdate() {
+  if (store_) store_->file.AbandonBatch();
+}
+
 void Registry::CloseKey() {
   keyPath_.clear();
   hasKey_ = false;

@@ -31,6 +31,10 @@ RegistryFile::RegistryFile(std::string path, std::string rootName)
 bool RegistryFile::Usable() {
   std::string folder = FolderOf(path_);
   if (!MakeFolders(folder)) return false;
+  if (HasStaleTemporaries(path_)) {
+    FileLock lock(path_ + ".lock");
+    RemoveLeftovers();
+  }
   const RegFileIdentity now = RegFileIdentityOf(path_);
   if (now.exists && (!now.regular || ::access(path_.c_str(), R_OK | W_OK) != 0)) return false;
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;  // the rename needs the folder
@@ -56,12 +60,51 @@ const RegKey& RegistryFile::Root() const {
 }
 
 void RegistryFile::Modify(const std::function<void(RegKey& root)>& change) {
+  if (batchLock_) {
+    RegKey changed = contents_->top;
+    change(changed.CreatePath({rootName_}));
+    contents_ = std::make_shared<const RegFileContents>(RegFileContents{contents_->identity, std::move(changed)});
+    batchChanged_ = true;
+    return;
+  }
   FileLock lock(path_ + ".lock");
+  RemoveLeftovers();
   Refresh();
   RegKey changed = contents_->top;
   change(changed.CreatePath({rootName_}));
   WriteFileAtomically(path_, FormatRegText(changed));
   contents_ = KeepRegFile(path_, std::move(changed), contents_->identity);
 }
+
+void RegistryFile::BeginBatch() {
+  if (batchLock_) return;
+  batchLock_ = std::make_unique<FileLock>(path_ + ".lock");
+  RemoveLeftovers();
+  Refresh();
+  batchBase_ = contents_->identity;
+  batchChanged_ = false;
+}
+
+void RegistryFile::EndBatch() {
+  if (!batchLock_) return;
+  const std::unique_ptr<FileLock> lock = std::move(batchLock_);
+  if (!batchChanged_) return;
+  batchChanged_ = false;
+  RegKey changed = contents_->top;
+  const std::string text = FormatRegText(changed);
+  // On failure the file is as it was: forget the batch's changes.
+  contents_ = nullptr;
+  WriteFileAtomically(path_, text);
+  contents_ = KeepRegFile(path_, std::move(changed), batchBase_);
+}
+
+void RegistryFile::AbandonBatch() {
+  if (!batchLock_) return;
+  batchLock_.reset();
+  batchChanged_ = false;
+  contents_ = nullptr;  // read again: the batch's changes were never written
+}
+
+void RegistryFile::RemoveLeftovers() { RemoveStaleTemporaries(path_); }
 
 }  // namespace zym

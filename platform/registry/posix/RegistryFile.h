@@ -9,7 +9,10 @@
 // the parsed file is shared with the other accessors of the process and
 // kept while the file is unchanged (see RegistryCache.h).
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/FileLock.h"
 
 #include "platform/registry/posix/RegistryCache.h"
 
@@ -32,15 +35,29 @@ class RegistryFile {
   // The contents Root belongs to; another one whenever Root may have changed.
   const RegFileSnapshot& Contents() const { return contents_; }
 
-  // Runs change on the newest contents under the lock and writes the result.
+  // Runs change on the newest contents under the lock and writes the result;
+  // in a batch the result is kept until EndBatch.
   void Modify(const std::function<void(RegKey& root)>& change);
+
+  // A batch of changes becomes one replacement of the file: the lock is
+  // taken at its start and held to its end, when what changed is written.
+  // Reads in the batch see its changes.
+  void BeginBatch();
+  void EndBatch();
+  // Leaves a batch without writing it (a pass that failed half-way).
+  void AbandonBatch();
 
  private:
   void TakeContents(const RegFileIdentity& now);
+  // Under the lock: temporaries a killed writer left go.
+  void RemoveLeftovers();
 
   std::string path_;
   std::string rootName_;
   RegFileSnapshot contents_;
+  std::unique_ptr<FileLock> batchLock_;  // held while a batch is open
+  RegFileIdentity batchBase_{};          // the file the batch started from
+  bool batchChanged_ = false;
 };
 
 }  // namespace zym

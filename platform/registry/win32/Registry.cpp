@@ -147,6 +147,11 @@ bool Registry::OpenKey(std::string_view path, bool canCreate) {
   return true;
 }
 
+// The system registry takes each change as it comes.
+void Registry::BeginUpdate() {}
+void Registry::EndUpdate() {}
+void Registry::AbandonUpdate() {}
+
 void Registry::CloseKey() {
   keyPath_.clear();
   hasKey_ = false;
