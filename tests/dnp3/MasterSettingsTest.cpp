@@ -5,22 +5,13 @@
 #include "dnp3/MasterRequests.h"
 #include "dnp3/MasterSettings.h"
 #include "dnp3/RequestConfig.h"
+#include "tests/dnp3/RequestFixtures.h"
 
 namespace zym {
 namespace {
 
 std::string File(const std::string& master) {
   return "<MODBUSRTUQUERY>" + master + "<Request><Memory>1E01</Memory></Request></MODBUSRTUQUERY>";
-}
-
-std::string Hex(const std::vector<uint8_t>& octets) {
-  std::string text;
-  char part[4];
-  for (uint8_t b : octets) {
-    std::snprintf(part, sizeof part, text.empty() ? "%02X" : " %02X", b);
-    text += part;
-  }
-  return text;
 }
 
 TEST(MasterSettings, ReadFromTheRequestFile) {
@@ -86,7 +77,7 @@ TEST(MasterRequests, Octets) {
       {"write the time", WriteTimeApdu(false, 0x0123456789AB), "02 32 01 07 01 AB 89 67 45 23 01"},
       {"write the recorded time", WriteTimeApdu(true, 1), "02 32 03 07 01 01 00 00 00 00 00"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Hex(c.apdu), c.octets) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(test::HexText(c.apdu), c.octets) << c.what;
 }
 
 TEST(MasterRequests, DelayOfTheAnswer) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dnp3/RequestBuilder.h"
+#include "tests/dnp3/RequestFixtures.h"
 #include "platform/xml/XmlTree.h"
 
 namespace zym {
@@ -271,16 +272,6 @@ TEST(RequestConfig, RequestTooLongForOneFrameIsMarkedAndReportedOnce) {
 namespace zym {
 namespace {
 
-std::string HexText(const std::vector<uint8_t>& octets) {
-  std::string text;
-  char part[4];
-  for (uint8_t b : octets) {
-    std::snprintf(part, sizeof part, text.empty() ? "%02X" : " %02X", b);
-    text += part;
-  }
-  return text;
-}
-
 TEST(RequestConfig, FurtherObjectsGoIntoTheSameRead) {
   struct Case {
     const char* what;
@@ -301,7 +292,7 @@ TEST(RequestConfig, FurtherObjectsGoIntoTheSameRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const TRequestItem r = ParseOne(c.children);
-    EXPECT_EQ(HexText(BuildReadUserData(r.Params, 5)), c.userData);
+    EXPECT_EQ(test::HexText(BuildReadUserData(r.Params, 5)), c.userData);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/dnp3/RequestFixtures.h"
 
+#include <cstdio>
+
 namespace zym::test {
 
 TRequestItem MakeRequest(uint16_t memory, uint8_t qualifier, int32_t start, int32_t end,
@@ -68,6 +70,16 @@ const std::vector<TRequestCase>& RequestCases() {
        0x1E01, 0, 9},
   };
   return cases;
+}
+
+std::string HexText(const std::vector<uint8_t>& octets) {
+  std::string text;
+  char part[4];
+  for (uint8_t b : octets) {
+    std::snprintf(part, sizeof part, text.empty() ? "%02X" : " %02X", b);
+    text += part;
+  }
+  return text;
 }
 
 }  // namespace zym::test

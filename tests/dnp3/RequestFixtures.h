@@ -22,6 +22,9 @@ struct TRequestCase {
 
 const std::vector<TRequestCase>& RequestCases();
 
+// "C0 C5 01 ...": octets as upper-case hex pairs, blank-separated.
+std::string HexText(const std::vector<uint8_t>& octets);
+
 // A request item as the configuration reader makes it.
 TRequestItem MakeRequest(uint16_t memory, uint8_t qualifier, int32_t start = 0, int32_t end = 0,
                          std::vector<int32_t> indexes = {}, uint16_t address = 2, uint16_t seqNo = 0);
