@@ -19,13 +19,13 @@ void Warn(const TConfigErrorLog& log, std::string_view key, std::string_view tex
              static_cast<int>(expected.size()), expected.data()));
 }
 
+// "1" or "0", or a check box as the options form writes it.
 bool ReadSwitch(const TXmlElement& master, std::string_view key, const TConfigErrorLog& log) {
   const TXmlElement e = master.FindDescendant(key);
   if (!e) return false;
   const std::string_view text = TrimConfigText(e.Text());
-  if (text == "1") return true;
-  if (!text.empty() && text != "0") Warn(log, key, text, "0 or 1");
-  return false;
+  if (!text.empty() && text != "0" && text != "1") Warn(log, key, text, "0 or 1");
+  return ReadConfigBool(e, false);
 }
 
 TTimeSync ReadTimeSync(const TXmlElement& master, const TConfigErrorLog& log) {

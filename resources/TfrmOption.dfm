@@ -251,5 +251,34 @@ object frmOption: TfrmOption
     object MsgDefault: TMenuItem
       Caption = 'Default value'
     end
+    object MsgMaster: TMenuItem
+      Caption = 'What the master does on its own'
+    end
+    object MsgClearRestart: TMenuItem
+      Caption = 'Clear the restart bit, then poll everything'
+    end
+    object MsgTimeSync: TMenuItem
+      Caption = 'Time synchronisation'
+    end
+    object MsgEventsOnIin: TMenuItem
+      Caption = 'Read events when the outstation announces them'
+    end
+    object MsgIntegrity: TMenuItem
+      Caption = 'Poll everything at start-up and after an event buffer overflow'
+    end
+    object MsgUnsolicitedClasses: TMenuItem
+      Caption = 'Unsolicited reporting of classes (separated by comma)'
+    end
+    object TimeSyncList: TMenuItem
+    end
+    object TxtOff: TMenuItem
+      Caption = 'Off'
+    end
+    object TxtNonLan: TMenuItem
+      Caption = 'Delay measurement (serial lines)'
+    end
+    object TxtLan: TMenuItem
+      Caption = 'Recorded time (LAN)'
+    end
   end
 end

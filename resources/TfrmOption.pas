@@ -27,7 +27,15 @@ var
   ticked; categories carry their two colours as the parameter. }
 function SchemaText: string;
 begin
-  Result := 'Request~@' + MsgReq.Name + '~dtCategory,Editable';
+  // What the master does on its own, once for the whole list (the request
+  // reader takes the Master element for no request).
+  Result := 'Master~@' + MsgMaster.Name + '~dtCategory,Optional~F0F0F0,000000';
+  Result := Result + LineEnding + ' ClearRestart~@' + MsgClearRestart.Name + '~dtCheckbox~~0';
+  Result := Result + LineEnding + ' TimeSync~@' + MsgTimeSync.Name + '~dtComboDropDownValuesList~@' + TimeSyncList.Name + '~off';
+  Result := Result + LineEnding + ' EventsOnIin~@' + MsgEventsOnIin.Name + '~dtCheckbox~~0';
+  Result := Result + LineEnding + ' Integrity~@' + MsgIntegrity.Name + '~dtCheckbox~~0';
+  Result := Result + LineEnding + ' UnsolicitedClasses~@' + MsgUnsolicitedClasses.Name + '~dtValidChars~123,';
+  Result := Result + LineEnding + 'Request~@' + MsgReq.Name + '~dtCategory,Editable';
   Result := Result + LineEnding + ' Enabled~@' + MsgSendReq.Name + '~dtCheckbox~~2';
   Result := Result + LineEnding + ' Address~@' + MsgDevAddr.Name + '~dtInteger~0,65535~2';
   Result := Result + LineEnding + ' Memory~@' + MsgFunc.Name + '~dtComboDropDownValuesList~@' + MemoryTypeList.Name + '~0101';
@@ -77,6 +85,14 @@ begin
   Result := Result + PARAM_OPTION_LIST_SEP + TxtHour.Caption + PARAM_OPTION_VALUE_SEP + 'H';
 end;
 
+{ Ways of time synchronisation, stored as the request reader reads them. }
+function TimeSyncListText: string;
+begin
+  Result := TxtOff.Caption + PARAM_OPTION_VALUE_SEP + 'off';
+  Result := Result + PARAM_OPTION_LIST_SEP + TxtNonLan.Caption + PARAM_OPTION_VALUE_SEP + 'non-LAN';
+  Result := Result + PARAM_OPTION_LIST_SEP + TxtLan.Caption + PARAM_OPTION_VALUE_SEP + 'LAN';
+end;
+
 { Data types of a response item. }
 function DataTypeListText: string;
 begin
@@ -111,6 +127,7 @@ begin
       MemoryTypeList.Caption := MemoryTypes;
     PollUnitList.Caption := PollUnitListText;
     DataTypeList.Caption := DataTypeListText;
+    TimeSyncList.Caption := TimeSyncListText;
     TButton(frmOption.FindComponent('btnOK')).OnClick := @btnOKClick;
     TButton(frmOption.FindComponent('btnCancel')).OnClick := @btnCancelClick;
   end

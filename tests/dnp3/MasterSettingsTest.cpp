@@ -23,6 +23,8 @@ TEST(MasterSettings, ReadFromTheRequestFile) {
   all.UnsolicitedClasses = 0x0E;
   TMasterSettings lan;
   lan.TimeSync = TTimeSync::Lan;
+  TMasterSettings restartOnly;
+  restartOnly.ClearRestart = true;
   TMasterSettings classTwo;
   classTwo.UnsolicitedClasses = 0x04;
   struct Case {
@@ -38,6 +40,8 @@ TEST(MasterSettings, ReadFromTheRequestFile) {
        all, ""},
       {"words in any case, blanks around them", File("<master><timesync> lan </timesync></master>"), lan, ""},
       {"one class", File("<Master><UnsolicitedClasses>2</UnsolicitedClasses></Master>"), classTwo, ""},
+      {"check boxes as the options form writes them",
+       File("<Master><ClearRestart check=\"2\"/><EventsOnIin check=\"0\"/></Master>"), restartOnly, ""},
       {"a switch that is no 0 or 1", File("<Master><ClearRestart>yes</ClearRestart></Master>"), {},
        "ClearRestart \"yes\" is not 0 or 1"},
       {"an unknown time sync", File("<Master><TimeSync>GPS</TimeSync></Master>"), {}, "off, non-LAN or LAN"},

@@ -138,6 +138,16 @@ TEST(OptionsForm, MenuItemsCarryTheTreeTexts) {
       {"MsgSwapped", "Swapped (most significant register first) (32 and 64 bit numbers only)"},
       {"MsgScale", "Scale (numbers only)"},
       {"MsgDefault", "Default value"},
+      {"MsgMaster", "What the master does on its own"},
+      {"MsgClearRestart", "Clear the restart bit, then poll everything"},
+      {"MsgTimeSync", "Time synchronisation"},
+      {"MsgEventsOnIin", "Read events when the outstation announces them"},
+      {"MsgIntegrity", "Poll everything at start-up and after an event buffer overflow"},
+      {"MsgUnsolicitedClasses", "Unsolicited reporting of classes (separated by comma)"},
+      {"TimeSyncList", ""},
+      {"TxtOff", "Off"},
+      {"TxtNonLan", "Delay measurement (serial lines)"},
+      {"TxtLan", "Recorded time (LAN)"},
   };
   const FormObject form = OptionsForm();
   const FormObject* menu = form.Find("tmpMenu");

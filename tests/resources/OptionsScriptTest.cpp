@@ -100,6 +100,12 @@ struct SchemaRow {
   const char *name, *caption, *type, *param, *def;
 };
 const SchemaRow kSchema[] = {
+    {0, "Master", "MsgMaster", "dtCategory,Optional", "F0F0F0,000000", ""},
+    {1, "ClearRestart", "MsgClearRestart", "dtCheckbox", "", "0"},
+    {1, "TimeSync", "MsgTimeSync", "dtComboDropDownValuesList", "@TimeSyncList", "off"},
+    {1, "EventsOnIin", "MsgEventsOnIin", "dtCheckbox", "", "0"},
+    {1, "Integrity", "MsgIntegrity", "dtCheckbox", "", "0"},
+    {1, "UnsolicitedClasses", "MsgUnsolicitedClasses", "dtValidChars", "123,", ""},
     {0, "Request", "MsgReq", "dtCategory,Editable", "", ""},
     {1, "Enabled", "MsgSendReq", "dtCheckbox", "", "2"},
     {1, "Address", "MsgDevAddr", "dtInteger", "0,65535", "2"},
@@ -162,6 +168,8 @@ TEST_F(OptionsScript, SchemaTextIsTheRequestTree) {
 TEST_F(OptionsScript, ListsAreBuiltFromTheMenuCaptions) {
   EXPECT_EQ(eval_.Eval(AssignedTo("PollUnitList", "Caption")),
             "Millisecond==MS||Second==S||Minute==M||Hour==H");
+  EXPECT_EQ(eval_.Eval(AssignedTo("TimeSyncList", "Caption")),
+            "Off==off||Delay measurement (serial lines)==non-LAN||Recorded time (LAN)==LAN");
   EXPECT_EQ(eval_.Eval(AssignedTo("DataTypeList", "Caption")),
             "Decimal, 8 bit==D8||Decimal, 16 bit==D16||Decimal, 32 bit==D32||Decimal, 64 bit==D64||"
             "Single precision float, 32 bit==F32||Double precision float, 64 bit==F64||"
