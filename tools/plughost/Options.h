@@ -37,6 +37,10 @@ struct TOptions {
   TLogLevel LogLevel = TLogLevel::Info;
   bool Fast = false;
   bool Help = false;
+
+  // The event loop and the sources file.
+  std::optional<size_t> Threads;  // loop threads; default: the number of cores
+  std::string Sources;            // --sources FILE: data sources besides the port flags
 };
 
 // Parses argv[1..]; on a usage error returns nullopt and sets error to one

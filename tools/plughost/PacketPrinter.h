@@ -1,0 +1,32 @@
+#pragma once
+// The packets plughost prints: numbered in the order they are printed, in the
+// chosen format, up to the --count limit, onto the output queue. Any thread.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Options.h"
+#include "OutputQueue.h"
+#include "Packet.h"
+
+namespace plughost {
+
+class TPacketPrinter {
+ public:
+  TPacketPrinter(TFormat format, std::optional<uint64_t> count, TOutputQueue& output)
+      : format_(format), count_(count), output_(output) {}
+
+  // Prints the packets that the count leaves room for; true when this call
+  // printed the last packet the count allows.
+  bool Print(const std::vector<TPacket>& packets);
+
+ private:
+  const TFormat format_;
+  const std::optional<uint64_t> count_;
+  TOutputQueue& output_;
+  std::mutex lock_;      // the numbering
+  uint64_t printed_ = 0;  // under lock_
+};
+
+}  // namespace plughost
