@@ -18,11 +18,6 @@
 namespace e2e {
 namespace {
 
-#define REQUIRE_MODULE()                                  \
-  do {                                                    \
-    if (!ModuleMissing().empty()) GTEST_SKIP() << ModuleMissing(); \
-  } while (0)
-
 // A loopback port with nothing listening on it.
 std::string ClosedEndpoint() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -34,12 +29,6 @@ std::string ClosedEndpoint() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   close(fd);
   return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-}
-
-std::string WriteText(const std::string& name, const std::string& text) {
-  const auto path = TempFolder() / name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path.string();
 }
 
 std::string Once(const std::string& memory, std::map<std::string, std::string> more = {}) {

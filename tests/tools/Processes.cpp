@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 
 namespace e2e {
 
@@ -32,9 +34,10 @@ pid_t Spawn(const std::vector<std::string>& argv, int& out, int& err, bool disca
   return pid;
 }
 
-// Reads both pipes until both end or the deadline passes.
+// Reads both pipes until both end or the deadline passes; onOut runs after
+// each piece of stdout.
 bool Drain(int out, int err, std::string& outText, std::string& errText,
-           std::chrono::steady_clock::time_point deadline) {
+           std::chrono::steady_clock::time_point deadline, const std::function<void()>& onOut = {}) {
   pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* texts[2] = {&outText, &errText};
   int open = 2;
@@ -52,6 +55,7 @@ bool Drain(int out, int err, std::string& outText, std::string& errText,
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         texts[i]->append(buffer, static_cast<size_t>(n));
+        if (i == 0 && onOut) onOut();
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -64,20 +68,45 @@ bool Drain(int out, int err, std::string& outText, std::string& errText,
 
 }  // namespace
 
-TRun Run(const std::vector<std::string>& argv, int limitSeconds, bool discardOutput) {
+namespace {
+
+TRun RunWatched(const std::vector<std::string>& argv, int limitSeconds, bool discardOutput, int signal,
+                size_t afterOctets) {
   TRun run;
   int out, err;
   const pid_t pid = Spawn(argv, out, err, discardOutput);
   if (pid < 0) return run;
-  const bool ended = Drain(out, err, run.Out, run.Err, std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds));
+  std::chrono::steady_clock::time_point signalled;
+  bool sent = false;
+  auto onOut = [&] {
+    if (signal == 0 || sent || run.Out.size() < afterOctets) return;
+    sent = true;
+    signalled = std::chrono::steady_clock::now();
+    kill(pid, signal);
+  };
+  const bool ended =
+      Drain(out, err, run.Out, run.Err, std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds), onOut);
   if (!ended) kill(pid, SIGKILL);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (sent) run.StopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+  run.MaxRssKb = usage.ru_maxrss;
   if (ended && WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
   if (!ended) {
     run.Err += "\n[killed after " + std::to_string(limitSeconds) + " s]";
   }
   return run;
+}
+
+}  // namespace
+
+TRun Run(const std::vector<std::string>& argv, int limitSeconds, bool discardOutput) {
+  return RunWatched(argv, limitSeconds, discardOutput, 0, 0);
+}
+
+TRun RunAndSignal(const std::vector<std::string>& argv, int signal, size_t afterOctets, int limitSeconds) {
+  return RunWatched(argv, limitSeconds, false, signal, afterOctets);
 }
 
 TBackground::TBackground(const std::vector<std::string>& argv) {
