@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace e2e {
@@ -70,15 +72,35 @@ bool Drain(int out, int err, std::string& outText, std::string& errText,
 
 namespace {
 
+// The peak resident memory of a running process since it started its
+// program, 0 when it has ended. (The child's rusage would count the test's
+// own pages, which a forked child carries until it starts the program.)
+long PeakRssKb(pid_t pid) {
+  const int fd = open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[4096];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  const char* hwm = std::strstr(text, "VmHWM:");
+  return hwm ? std::strtol(hwm + 6, nullptr, 10) : 0;
+}
+
 TRun RunWatched(const std::vector<std::string>& argv, int limitSeconds, bool discardOutput, int signal,
                 size_t afterOctets) {
   TRun run;
   int out, err;
   const pid_t pid = Spawn(argv, out, err, discardOutput);
   if (pid < 0) return run;
-  std::chrono::steady_clock::time_point signalled;
+  std::chrono::steady_clock::time_point signalled, sampled;
   bool sent = false;
   auto onOut = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - sampled >= std::chrono::milliseconds(5)) {
+      run.MaxRssKb = std::max(run.MaxRssKb, PeakRssKb(pid));
+      sampled = now;
+    }
     if (signal == 0 || sent || run.Out.size() < afterOctets) return;
     sent = true;
     signalled = std::chrono::steady_clock::now();
@@ -87,11 +109,10 @@ TRun RunWatched(const std::vector<std::string>& argv, int limitSeconds, bool dis
   const bool ended =
       Drain(out, err, run.Out, run.Err, std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds), onOut);
   if (!ended) kill(pid, SIGKILL);
+  run.MaxRssKb = std::max(run.MaxRssKb, PeakRssKb(pid));
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   if (sent) run.StopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-  run.MaxRssKb = usage.ru_maxrss;
   if (ended && WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
   if (!ended) {
     run.Err += "\n[killed after " + std::to_string(limitSeconds) + " s]";

@@ -11,7 +11,7 @@ namespace e2e {
 struct TRun {
   int Exit = -1;  // exit code; -1 when it had to be killed
   std::string Out, Err;
-  long MaxRssKb = 0;  // the program's peak resident memory
+  long MaxRssKb = 0;  // the program's peak resident memory, as last seen while it printed
   double StopSeconds = -1;  // RunAndSignal: from the signal to the end of the program
 };
 

@@ -17,9 +17,14 @@ namespace {
 
 constexpr int kSources = 20;
 constexpr int kStops = 50;
-// Far above what plughost needs (some megabytes), far below a queue that
-// grows with the rate of packets.
+// Far above what plughost needs (some megabytes; some tens under a
+// sanitizer's shadow memory), far below a queue that grows with the rate of
+// packets.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr long kRssBoundKb = 256 * 1024;
+#else
 constexpr long kRssBoundKb = 64 * 1024;
+#endif
 // A stop that takes longer than this failed, whatever the load of the machine.
 constexpr double kStopBoundSeconds = 5;
 
@@ -83,6 +88,7 @@ TEST(Stopping, EveryWayOfStoppingEndsCleanlyAtFullRate) {
     if (way.signal) {
       EXPECT_LT(run.StopSeconds, kStopBoundSeconds);
     }
+    EXPECT_GT(run.MaxRssKb, 0) << "the memory was never seen";
     EXPECT_LT(run.MaxRssKb, kRssBoundKb);
     EXPECT_EQ(run.Err.find("error:"), std::string::npos) << run.Err;
   }
