@@ -10,7 +10,8 @@
 #           every outstation was answered within its interval
 #   idle    N data sources with nothing due (default 1000): CPU of plughost
 #           against idle-timers (the message loop's bare timers)
-# Usage: bench/host/scale.sh [fast|sparse|idle|all] [BUILD_DIR]   (default: all build/release)
+#   stop    how long SIGTERM takes with N sources (default 10000) against one
+# Usage: bench/host/scale.sh [fast|sparse|idle|stop|all] [BUILD_DIR]   (default: all build/release)
 set -euo pipefail
 
 what=${1:-all}
@@ -30,6 +31,7 @@ hz=$(getconf CLK_TCK)
 # start_sim N: the simulator serving N connections; sets endpoint.
 start_sim() {
   [ -n "$sim_pid" ] && kill "$sim_pid" && wait "$sim_pid" 2>/dev/null || true
+  rm -f "$work/sim.out"
   "$sim" --outstations "$1" > "$work/sim.out" 2> "$work/sim.err" &
   sim_pid=$!
   until [ -s "$work/sim.out" ]; do sleep 0.05; done
@@ -55,7 +57,7 @@ sources() {
 # cpu (seconds), wall (seconds) and rss (KB).
 timed() {
   /usr/bin/time -f "%U %S %e %M" -o "$work/time" "$@" > "$work/out" 2> "$work/err" || true
-  read -r user sys wall rss < "$work/time"
+  read -r user sys wall rss < <(tail -1 "$work/time")  # after a line on the exit status, if any
   cpu=$(echo "$user + $sys" | bc)
 }
 
@@ -148,12 +150,38 @@ idle() {
   kill -TERM $pid
   wait $pid || true
   "$timers" "$n" 50 $seconds | sed 's/^/idle-timers: /'
+  "$timers" "$n" 50 $seconds aligned | sed 's/^/idle-timers: /'
+}
+
+# stop_after_answers SOURCES_FILE N: runs plughost until N packets are out,
+# then SIGTERM; prints the seconds from the signal to the end.
+stop_after_answers() {
+  "$plughost" --sources "$1" --config "$work/stop.xml" --log-level warning > "$work/out" 2> "$work/err" &
+  local pid=$! t0 t1
+  until [ "$(packets)" -ge "$2" ]; do sleep 0.2; done
+  t0=$(date +%s.%N)
+  kill -TERM $pid
+  wait $pid || true
+  t1=$(date +%s.%N)
+  echo "$t1 - $t0" | bc
+}
+
+stopping() {
+  local n=${1:-10000}
+  start_sim "$n"
+  requests "$work/stop.xml" 1E01 1 10000
+  echo "== SIGTERM to plughost with $n sources, once every source was answered"
+  sources "$work/one.txt" 1
+  printf "one source:   stopped in %.2f s\n" "$(stop_after_answers "$work/one.txt" 1)"
+  sources "$work/stop.txt" "$n"
+  printf "%d sources: stopped in %.2f s\n" "$n" "$(stop_after_answers "$work/stop.txt" "$n")"
 }
 
 case $what in
   fast) fast "${N:-}" ;;
   sparse) sparse "${N:-}" ;;
   idle) idle "${N:-}" ;;
-  all) fast; sparse; idle ;;
-  *) echo "usage: $0 [fast|sparse|idle|all] [BUILD_DIR]" >&2; exit 2 ;;
+  stop) stopping "${N:-}" ;;
+  all) fast; sparse; idle; stopping ;;
+  *) echo "usage: $0 [fast|sparse|idle|stop|all] [BUILD_DIR]" >&2; exit 2 ;;
 esac
