@@ -10,6 +10,7 @@ packages=(
   libpugixml-dev libxxhash-dev libsimpleini-dev zlib1g-dev
   tshark                            # independent DNP3 dissector for cross-checks
   libpcap-dev                       # capture replay in plughost
+  libasio-dev                       # the event loop of plughost and the simulator (standalone asio)
   gcc-mingw-w64-i686                # compiles the public header for the 32-bit layout check
   g++-mingw-w64-i686-posix          # the 32-bit Windows build (win32 preset) and the 32-bit layout checks
   g++-mingw-w64-x86-64-posix        # the 64-bit Windows build (win64 preset)

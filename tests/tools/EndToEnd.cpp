@@ -96,6 +96,12 @@ std::filesystem::path TempFolder() {
   return folder;
 }
 
+std::string WriteText(const std::string& name, const std::string& text) {
+  const auto path = TempFolder() / name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path.string();
+}
+
 std::string RequestFile(const std::string& name, const std::vector<std::string>& requests) {
   const auto path = TempFolder() / name;
   std::ofstream out(path);

@@ -31,6 +31,14 @@ std::string Request(const std::map<std::string, std::string>& keys);
 std::string RequestFile(const std::string& name, const std::vector<std::string>& requests);
 
 std::filesystem::path TempFolder();
+// Writes a file of the test's folder; returns its path.
+std::string WriteText(const std::string& name, const std::string& text);
+
+// Skips a test that needs the plug-in to poll and decode when it cannot.
+#define REQUIRE_MODULE()                                             \
+  do {                                                               \
+    if (!::e2e::ModuleMissing().empty()) GTEST_SKIP() << ::e2e::ModuleMissing(); \
+  } while (0)
 
 // An empty text when the library's module is the DNP3 module; otherwise why not.
 std::string ModuleMissing();

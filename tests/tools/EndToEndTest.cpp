@@ -21,11 +21,6 @@
 namespace e2e {
 namespace {
 
-#define REQUIRE_MODULE()                                  \
-  do {                                                    \
-    if (!ModuleMissing().empty()) GTEST_SKIP() << ModuleMissing(); \
-  } while (0)
-
 // A loopback port with nothing listening on it.
 std::string ClosedEndpoint() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -37,12 +32,6 @@ std::string ClosedEndpoint() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   close(fd);
   return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-}
-
-std::string WriteText(const std::string& name, const std::string& text) {
-  const auto path = TempFolder() / name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path.string();
 }
 
 std::string Once(const std::string& memory, std::map<std::string, std::string> more = {}) {
@@ -63,6 +52,9 @@ TEST(PlughostBadInput, SaysWhatAndWhereAndExitsWithTheDocumentedCode) {
   const std::string good = RequestFile("good.xml", {Once("3C01")});
   const std::string malformed = WriteText("malformed.xml", "<MODBUSRTUQUERY>\n<Request>\n</MODBUSRTUQUERY>\n");
   const std::string badHex = WriteText("bad.hex", "05 64 05\nzz\n");
+  const std::string badSources = WriteText("bad-sources.txt", "a tcp=127.0.0.1:1\nb\n");
+  const std::string noSources = WriteText("no-sources.txt", "# nothing yet\n");
+  const std::string missingConfig = WriteText("sources-missing-config.txt", "a tcp=127.0.0.1:1 config=/nonexistent/r.xml\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -80,6 +72,10 @@ TEST(PlughostBadInput, SaysWhatAndWhereAndExitsWithTheDocumentedCode) {
        "cannot load the plug-in /nonexistent/dnp3.so"},
       {"missing replay file", {"--replay", "/nonexistent/c.pcap", "--config", good}, 1, "/nonexistent/c.pcap"},
       {"malformed hex dump", {"--replay", badHex, "--config", good, "--fast"}, 1, badHex + ":2: 'z' at column 1"},
+      {"missing sources file", {"--sources", "/nonexistent/s.txt", "--config", good}, 2, "/nonexistent/s.txt"},
+      {"malformed sources file", {"--sources", badSources, "--config", good}, 2, badSources + ":2: no port"},
+      {"sources file without sources", {"--sources", noSources}, 2, "names no data source"},
+      {"request file of a source missing", {"--sources", missingConfig}, 2, "/nonexistent/r.xml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +88,8 @@ TEST(PlughostBadInput, SaysWhatAndWhereAndExitsWithTheDocumentedCode) {
   const TRun help = Plughost({"--help"});
   EXPECT_EQ(help.Exit, 0);
   for (const char* flag : {"--plugin", "--tcp", "--serial", "--replay", "--fast", "--config", "--own-address",
-                           "--min-interval", "--duration", "--count", "--format", "--log-level"})
+                           "--min-interval", "--duration", "--count", "--format", "--log-level", "--sources",
+                           "--threads"})
     EXPECT_NE(help.Out.find(flag), std::string::npos) << flag;
 }
 
@@ -347,6 +344,43 @@ TEST(EndToEnd, SerialPortOverAPseudoTerminal) {
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(packets[0]["AI1"], "-200");
   EXPECT_EQ(packets[0]["AI2"], "-100");
+}
+
+TEST(EndToEnd, ASourcesFileGivesEachSourceItsNameRequestsAndOwnAddress) {
+  REQUIRE_MODULE();
+  TSimulator sim({"--outstations", "3"});
+  const std::string analogs = RequestFile("src-analog.xml", {Once("1E01", {{"Addr2", "1"}, {"Start", "1"}, {"End", "1"}})});
+  const std::string counters = RequestFile("src-counter.xml", {Once("1402")});
+  const std::string sources = WriteText("sources.txt", "# the plant\n"
+                                                       "north tcp=" + sim.Endpoint() + "\n"
+                                                       "south tcp=" + sim.Endpoint() + " config=src-counter.xml own-address=7\n"
+                                                       "east tcp=" + sim.Endpoint() + " own-address=7\n");
+  // One port flag first: it is data source 1, the file's lines follow.
+  TSimulator flagSim;
+  const TRun run = Plughost({"--tcp", flagSim.Endpoint(), "--sources", sources, "--config", analogs, "--own-address", "3",
+                             "--threads", "2", "--count", "4", "--duration", "20"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  std::map<std::string, TPacketOut> byName;
+  for (const TPacketOut& p : ParsePackets(run.Out)) byName[p["DATA_SOURCE_NAME"]] = p;
+  ASSERT_EQ(byName.size(), 4u) << run.Out << run.Err;
+  struct Expect {
+    const char* name;
+    const char* id;
+    const char* ownAddress;
+    const char* point;
+    const char* value;
+  };
+  const Expect expected[] = {{"port1", "1", "3", "AI1", "-200"},
+                             {"north", "2", "3", "AI1", "-200"},
+                             {"south", "3", "7", "CNT7", "1007"},
+                             {"east", "4", "7", "AI1", "-200"}};
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.name);
+    const TPacketOut& p = byName[e.name];
+    EXPECT_EQ(p["DATA_SOURCE_ID"], e.id);
+    EXPECT_EQ(p["SOURCE_ADDRESS"], e.ownAddress);
+    EXPECT_EQ(p[e.point], e.value);
+  }
 }
 
 TEST(EndToEnd, OutputFormatsCarryTheSameValues) {

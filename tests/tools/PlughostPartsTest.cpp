@@ -5,11 +5,21 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
 #include "Options.h"
+#include "OutputQueue.h"
 #include "Packet.h"
 #include "PluginInstance.h"
 #include "Replay.h"
 #include "SettingsFile.h"
+#include "SourcesFile.h"
 #include "TextScan.h"
 
 namespace plughost {
@@ -71,6 +81,142 @@ TEST(PlughostOptions, RefusesMalformedFlagsNamingThem) {
     EXPECT_FALSE(ParseOptions(c.args, error)) << c.mentions;
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
   }
+}
+
+TEST(PlughostOptions, ReadsTheLoopThreadsAndTheSourcesFile) {
+  std::string error;
+  const auto o = ParseOptions({"--sources", "s.txt", "--threads", "3"}, error);
+  ASSERT_TRUE(o) << error << ": a sources file stands for the ports and may name the request files";
+  EXPECT_EQ(o->Sources, "s.txt");
+  EXPECT_EQ(o->Threads, 3u);
+  EXPECT_TRUE(o->Ports.empty());
+  for (const char* threads : {"0", "257", "two"}) {
+    EXPECT_FALSE(ParseOptions({"--sources", "s.txt", "--threads", threads}, error));
+    EXPECT_NE(error.find("--threads"), std::string::npos) << error;
+  }
+}
+
+TEST(PlughostSources, ReadsEachLineWithTheCommandLineAsDefaults) {
+  TOptions defaults;
+  defaults.Config = "/etc/all.xml";
+  defaults.OwnAddress = 4;
+  std::vector<TSource> sources;
+  std::string error;
+  const std::string text =
+      "# name  port  settings\n"
+      "meter-1 tcp=10.0.0.1:20000\n"
+      "\n"
+      "  meter-2\ttcp=[::1]:20001  config=own.xml own-address=9   # a comment\n"
+      "rtu serial=/dev/ttyS0:19200:8E1 config=/abs/r.xml\n"
+      "old replay=capture.pcap own-address=0\n";
+  ASSERT_TRUE(ParseSources(text, "/srv/plant/sources.txt", defaults, sources, error)) << error;
+  ASSERT_EQ(sources.size(), 4u);
+  EXPECT_EQ(sources[0].Name, "meter-1");
+  EXPECT_EQ(sources[0].Port.Host, "10.0.0.1");
+  EXPECT_EQ(sources[0].Port.Port, 20000);
+  EXPECT_EQ(sources[0].Config, "/etc/all.xml");
+  EXPECT_EQ(sources[0].OwnAddress, 4u);
+  EXPECT_EQ(sources[1].Port.Host, "::1");
+  EXPECT_EQ(sources[1].Config, "/srv/plant/own.xml");
+  EXPECT_EQ(sources[1].OwnAddress, 9u);
+  EXPECT_EQ(sources[2].Port.Kind, TPortKind::Serial);
+  EXPECT_EQ(sources[2].Port.Baud, 19200u);
+  EXPECT_EQ(sources[2].Port.Parity, 'E');
+  EXPECT_EQ(sources[2].Config, "/abs/r.xml");
+  EXPECT_EQ(sources[3].Port.Kind, TPortKind::Replay);
+  EXPECT_EQ(sources[3].Port.Device, "capture.pcap");
+  EXPECT_EQ(sources[3].OwnAddress, 0u);
+}
+
+TEST(PlughostSources, RefusesAWrongLineNamingFileAndLine) {
+  TOptions defaults;
+  defaults.Config = "r.xml";
+  struct Case {
+    std::string line;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"meter", "no port"},
+      {"meter tcp=host", "--tcp host"},
+      {"meter tcp=h:1 tcp=h:2", "a second port"},
+      {"meter serial=/dev/x:12345", "baud"},
+      {"meter replay=", "replay= needs a file"},
+      {"meter tcp=h:1 own-address=65536", "own-address 65536"},
+      {"meter tcp=h:1 config=", "config= needs a file"},
+      {"meter tcp=h:1 speed=3", "unknown setting 'speed'"},
+      {"meter tcp=h:1 fast", "'fast' is not KEY=VALUE"},
+      {"a;b tcp=h:1", "the name 'a;b'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<TSource> sources;
+    std::string error;
+    EXPECT_FALSE(ParseSources("ok tcp=h:1\n" + c.line + "\n", "s.txt", defaults, sources, error)) << c.line;
+    EXPECT_EQ(error.rfind("s.txt:2: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+  }
+  std::vector<TSource> sources;
+  std::string error;
+  EXPECT_FALSE(ParseSources("meter tcp=h:1\n", "s.txt", TOptions{}, sources, error));
+  EXPECT_NE(error.find("no request file"), std::string::npos) << error;
+}
+
+// Several threads print into the queue while nobody reads its pipe: they are
+// held back once the pipe and the queue are full, go on when the reader comes,
+// and every line arrives once, each thread's in its order.
+TEST(PlughostOutput, HoldsWritersBackUntilTheReaderComesAndLosesNothing) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  constexpr int kThreads = 4, kLines = 20000;
+  std::atomic<bool> heldBack{false};
+  std::atomic<int> done{0};
+  std::string received;
+  std::thread reader;
+  {
+    TOutputQueue queue(fds[1], 4096);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+      writers.emplace_back([&, t] {
+        std::mutex lock;
+        std::condition_variable cv;
+        bool resumed = false;
+        for (int i = 0; i < kLines; ++i) {
+          while (!queue.RoomOrWait([&] {
+            std::lock_guard<std::mutex> guard(lock);
+            resumed = true;
+            cv.notify_one();
+          })) {
+            heldBack = true;
+            std::unique_lock<std::mutex> guard(lock);
+            cv.wait(guard, [&] { return resumed; });
+            resumed = false;
+          }
+          queue.Append(std::to_string(t) + " " + std::to_string(i) + "\n");
+        }
+        ++done;
+      });
+    // The reader starts once a writer has been held back (far more is
+    // printed than the pipe and the queue hold).
+    while (!heldBack && done < kThreads) std::this_thread::yield();
+    EXPECT_TRUE(heldBack) << "nobody was held back while the output was not read";
+    reader = std::thread([&] {
+      char buffer[4096];
+      for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+    });
+    for (std::thread& w : writers) w.join();
+  }  // the queue writes the rest and ends
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+  std::vector<int> next(kThreads, 0);
+  std::istringstream lines(received);
+  int t = 0, i = 0, total = 0;
+  while (lines >> t >> i) {
+    ASSERT_TRUE(t >= 0 && t < kThreads);
+    ASSERT_EQ(i, next[t]) << "thread " << t;
+    ++next[t];
+    ++total;
+  }
+  EXPECT_EQ(total, kThreads * kLines);
 }
 
 TEST(PlughostSettings, WritesTheRequestListInTheStoresEscapedForm) {

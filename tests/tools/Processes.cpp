@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 
 namespace e2e {
 
@@ -32,9 +36,10 @@ pid_t Spawn(const std::vector<std::string>& argv, int& out, int& err, bool disca
   return pid;
 }
 
-// Reads both pipes until both end or the deadline passes.
+// Reads both pipes until both end or the deadline passes; onOut runs after
+// each piece of stdout.
 bool Drain(int out, int err, std::string& outText, std::string& errText,
-           std::chrono::steady_clock::time_point deadline) {
+           std::chrono::steady_clock::time_point deadline, const std::function<void()>& onOut = {}) {
   pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* texts[2] = {&outText, &errText};
   int open = 2;
@@ -52,6 +57,7 @@ bool Drain(int out, int err, std::string& outText, std::string& errText,
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         texts[i]->append(buffer, static_cast<size_t>(n));
+        if (i == 0 && onOut) onOut();
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -64,20 +70,64 @@ bool Drain(int out, int err, std::string& outText, std::string& errText,
 
 }  // namespace
 
-TRun Run(const std::vector<std::string>& argv, int limitSeconds, bool discardOutput) {
+namespace {
+
+// The peak resident memory of a running process since it started its
+// program, 0 when it has ended. (The child's rusage would count the test's
+// own pages, which a forked child carries until it starts the program.)
+long PeakRssKb(pid_t pid) {
+  const int fd = open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[4096];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  const char* hwm = std::strstr(text, "VmHWM:");
+  return hwm ? std::strtol(hwm + 6, nullptr, 10) : 0;
+}
+
+TRun RunWatched(const std::vector<std::string>& argv, int limitSeconds, bool discardOutput, int signal,
+                size_t afterOctets) {
   TRun run;
   int out, err;
   const pid_t pid = Spawn(argv, out, err, discardOutput);
   if (pid < 0) return run;
-  const bool ended = Drain(out, err, run.Out, run.Err, std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds));
+  std::chrono::steady_clock::time_point signalled, sampled;
+  bool sent = false;
+  auto onOut = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - sampled >= std::chrono::milliseconds(5)) {
+      run.MaxRssKb = std::max(run.MaxRssKb, PeakRssKb(pid));
+      sampled = now;
+    }
+    if (signal == 0 || sent || run.Out.size() < afterOctets) return;
+    sent = true;
+    signalled = std::chrono::steady_clock::now();
+    kill(pid, signal);
+  };
+  const bool ended =
+      Drain(out, err, run.Out, run.Err, std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds), onOut);
   if (!ended) kill(pid, SIGKILL);
+  run.MaxRssKb = std::max(run.MaxRssKb, PeakRssKb(pid));
   int status = 0;
   waitpid(pid, &status, 0);
+  if (sent) run.StopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
   if (ended && WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
   if (!ended) {
     run.Err += "\n[killed after " + std::to_string(limitSeconds) + " s]";
   }
   return run;
+}
+
+}  // namespace
+
+TRun Run(const std::vector<std::string>& argv, int limitSeconds, bool discardOutput) {
+  return RunWatched(argv, limitSeconds, discardOutput, 0, 0);
+}
+
+TRun RunAndSignal(const std::vector<std::string>& argv, int signal, size_t afterOctets, int limitSeconds) {
+  return RunWatched(argv, limitSeconds, false, signal, afterOctets);
 }
 
 TBackground::TBackground(const std::vector<std::string>& argv) {

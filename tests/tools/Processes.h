@@ -11,12 +11,18 @@ namespace e2e {
 struct TRun {
   int Exit = -1;  // exit code; -1 when it had to be killed
   std::string Out, Err;
+  long MaxRssKb = 0;  // the program's peak resident memory, as last seen while it printed
+  double StopSeconds = -1;  // RunAndSignal: from the signal to the end of the program
 };
 
 // Runs a program with arguments; kills it after limitSeconds (a safety net
 // against a hang, which then fails the test).
 // With discardOutput its stdout goes to /dev/null (Out stays empty).
 TRun Run(const std::vector<std::string>& argv, int limitSeconds = 60, bool discardOutput = false);
+
+// Runs a program and sends it the signal once its stdout has carried
+// afterOctets octets (the program is then working); the same safety net.
+TRun RunAndSignal(const std::vector<std::string>& argv, int signal, size_t afterOctets, int limitSeconds = 60);
 
 // A program that runs until Stop(); its first stdout line is read at start.
 class TBackground {

@@ -1,15 +1,12 @@
 // outstation-sim: a DNP3 outstation on loopback TCP (or a pseudo-terminal)
-// serving a point database, for the demo and the end-to-end tests.
+// serving a point database, for the demo, the end-to-end tests and the
+// benchmarks (many outstations in one process).
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
 
 #include <chrono>
 #include <csignal>
@@ -21,6 +18,7 @@
 #include <thread>
 
 #include "Outstation.h"
+#include "TcpServer.h"
 
 namespace {
 
@@ -32,11 +30,15 @@ void OnSignal(int) { gStop = 1; }
 
 const char* kHelp = R"(outstation-sim - a DNP3 outstation for tests and demos.
 
-Usage: outstation-sim [--port N] [--pty] [--address N] [--points FILE] [--change-every N]
-                      [--close-after N] [--fragment-size N] [--restarted] [--clock-offset MS]
+Usage: outstation-sim [--port N] [--outstations N] [--pty] [--address N] [--points FILE]
+                      [--change-every N] [--close-after N] [--fragment-size N] [--restarted]
+                      [--clock-offset MS]
                       [--fault KIND[:ARG]@N|@*]... [--verbose]
 
   --port N          TCP port on 127.0.0.1 (default 0: a free port); prints "listening on 127.0.0.1:PORT"
+  --outstations N   serve up to N masters at once, each connection an outstation of its own
+                    with the address and database below (default 1: one outstation, whose
+                    events and READ count outlive a connection)
   --pty             serve a pseudo-terminal instead; prints "serial on /dev/pts/N"
   --address N       the outstation's DNP3 address (default 10)
   --points FILE     point database: lines "KIND INDEX VALUE" or "KIND FIRST-LAST VALUE",
@@ -71,8 +73,8 @@ bool WriteAll(int fd, const sim::TBytes& octets) {
   return true;
 }
 
-// Serves one connection until it closes, the outstation closes it, or a signal.
-void Serve(int fd, sim::TOutstation& outstation, bool verbose, bool closeOnEnd) {
+// Serves the pseudo-terminal until a signal.
+void Serve(int fd, sim::TOutstation& outstation, bool verbose) {
   outstation.Reconnect();
   uint8_t buffer[4096];
   while (!gStop) {
@@ -84,48 +86,11 @@ void Serve(int fd, sim::TOutstation& outstation, bool verbose, bool closeOnEnd) 
     const auto writes = outstation.Receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), NowMs());
     if (verbose)
       for (const std::string& note : outstation.TakeNotes()) std::fprintf(stderr, "outstation-sim: %s\n", note.c_str());
-    bool closed = false;
     for (const sim::TWrite& w : writes) {
       if (w.DelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(w.DelayMs));
-      if (w.Close) {
-        closed = true;
-        break;
-      }
-      if (!WriteAll(fd, w.Octets)) break;
+      if (w.Close || !WriteAll(fd, w.Octets)) break;
     }
-    if (closed && closeOnEnd) break;
   }
-  if (closeOnEnd) ::close(fd);
-}
-
-int ServeTcp(uint16_t port, sim::TOutstation& outstation, bool verbose) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int one = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 4) != 0) {
-    std::fprintf(stderr, "error: outstation-sim: cannot listen on 127.0.0.1:%u: %s\n", port, std::strerror(errno));
-    return 1;
-  }
-  socklen_t len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::printf("listening on 127.0.0.1:%u\n", ntohs(addr.sin_port));
-  std::fflush(stdout);
-  while (!gStop) {
-    pollfd p{listener, POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
-    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (verbose) std::fprintf(stderr, "outstation-sim: master connected\n");
-    Serve(fd, outstation, verbose, true);
-    if (verbose) std::fprintf(stderr, "outstation-sim: connection closed\n");
-  }
-  ::close(listener);
-  return 0;
 }
 
 int ServePty(sim::TOutstation& outstation, bool verbose) {
@@ -145,7 +110,7 @@ int ServePty(sim::TOutstation& outstation, bool verbose) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) break;
   }
-  Serve(fd, outstation, verbose, false);
+  Serve(fd, outstation, verbose);
   ::close(fd);
   return 0;
 }
@@ -165,6 +130,7 @@ int main(int argc, char** argv) {
   sim::TOutstationConfig config;
   sim::TPointDatabase db = sim::TPointDatabase::Defaults();
   unsigned long port = 0;
+  size_t outstations = 1;
   bool pty = false, verbose = false;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
@@ -190,6 +156,12 @@ int main(int argc, char** argv) {
       return 0;
     } else if (flag == "--port") {
       port = number(65535);
+    } else if (flag == "--outstations") {
+      outstations = number(100000);
+      if (outstations == 0) {
+        std::fprintf(stderr, "error: outstation-sim: --outstations 0: at least 1\n");
+        return 2;
+      }
     } else if (flag == "--pty") {
       pty = true;
     } else if (flag == "--verbose") {
@@ -238,9 +210,15 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!pty) {
+    sim::TTcpServer server({static_cast<uint16_t>(port), outstations, verbose}, std::move(db), config);
+    if (!server.Listen()) return 1;
+    server.Run();
+    return 0;
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  std::signal(SIGPIPE, SIG_IGN);
   sim::TOutstation outstation(std::move(db), config);
-  return pty ? ServePty(outstation, verbose) : ServeTcp(static_cast<uint16_t>(port), outstation, verbose);
+  return ServePty(outstation, verbose);
 }

@@ -1,19 +1,30 @@
 #pragma once
-// plughost's run: the plug-in instance, its notification window and message
-// loop on the main thread, one reader thread per port, the send callback,
-// and the printing of packets and log lines.
+// plughost's run: the plug-in instances, their notification window and
+// message loop on the main thread, the ports on the event loop, the send
+// callback, and the printing of packets and log lines.
+//
+// Sources that share a request file and own address share one plug-in
+// instance; each instance gets its sources in one SET-STATE. Commands,
+// window messages and the plug-in's timers stay on the main thread;
+// deliveries (ProcessData) come from the loop threads.
+#include <asio/signal_set.hpp>
+
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "EventLoop.h"
 #include "Options.h"
+#include "OutputQueue.h"
+#include "PacketPrinter.h"
 #include "PluginInstance.h"
-#include "Replay.h"
+#include "PortEvents.h"
+#include "ReplayPort.h"
+#include "SourcesFile.h"
 #include "StreamPort.h"
 #include "zymplatform.h"
 
@@ -21,10 +32,10 @@ namespace plughost {
 
 enum TExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
-class THost {
+class THost final : public TPortEvents {
  public:
   explicit THost(TOptions options);
-  ~THost();
+  ~THost() override;
   THost(const THost&) = delete;
   THost& operator=(const THost&) = delete;
 
@@ -33,47 +44,62 @@ class THost {
   // The send callback's work: puts a frame on the port of a data source.
   int32_t Send(uint32_t dataSourceId, const uint8_t* data, int32_t size);
 
+  // TPortEvents: from the loop threads.
+  bool ReadAllowed(std::function<void()> resume) override;
+  void OnOctets(uint32_t id, const uint8_t* data, size_t size) override;
+  void OnReopened(uint32_t id) override;
+  void OnReplayEnd(uint32_t id, const std::string& error) override;
+  void OnPortLog(int kind, const std::string& text) override { Print(kind, text); }
+
  private:
+  // One plug-in instance and the sources it serves.
+  struct TGroup {
+    std::string Config;
+    std::optional<uint32_t> OwnAddress;
+    std::string SettingsFile;
+    std::unique_ptr<TPluginInstance> Instance;
+    bool Loaded = false;  // LOAD succeeded and UNLOAD is still to come
+    std::vector<uint32_t> Sources;
+  };
   struct TPortSlot {
-    TPortSetup Setup;
+    TSource Source;
+    TGroup* Group = nullptr;
     std::unique_ptr<TStreamPort> Stream;  // Tcp and Serial
-    TReplay Replay;                       // Replay
+    std::unique_ptr<TReplayPort> Replay;  // Replay
   };
 
   int Start();
+  int MakeGroups();
+  int LoadGroup(TGroup& group, const std::string& pluginPath);
   bool OpenPorts();
-  int32_t SetState();
+  int32_t SetState(TGroup& group);
+  void StartPorts();
   void Stop();
-  void StreamReader(size_t index);
-  void ReplayReader(size_t index);
-  bool WaitForStop(int milliseconds);  // true when stopping
-  void Deliver(uint32_t dataSourceId, const uint8_t* data, size_t size);
+  void Unload();
   void PrintLog();
   void Own(int kind, const std::string& text);
   void Print(int kind, const std::string& text);
-  void RequestStop();
-  void FlushOutput();
   static zymLRESULT WindowProc(zymHWND, uint32_t message, zymWPARAM wParam, zymLPARAM, void* self);
   zymLRESULT Handle(uint32_t message, zymWPARAM wParam);
 
   TOptions options_;
+  std::vector<TSource> sources_;
   std::unique_ptr<TPluginLibrary> library_;
-  std::unique_ptr<TPluginInstance> instance_;
-  std::vector<std::unique_ptr<TPortSlot>> ports_;
-  std::vector<std::thread> readers_;
-  std::string settingsFolder_, settingsFile_;
+  std::vector<std::unique_ptr<TGroup>> groups_;
+  std::string settingsFolder_;
   zymHWND window_ = 0;
-  int wake_[2] = {-1, -1};  // written once to stop every reader
-  std::atomic<bool> stopping_{false};
   std::atomic<int> exitCode_{kExitOk};
   size_t replaysRunning_ = 0;  // main thread only
-  bool loaded_ = false;        // LOAD succeeded and UNLOAD is still to come
 
-  std::mutex outputLock_;  // stdout and stderr lines, and the packet count
-  uint64_t printed_ = 0;
-  const bool interactive_;  // stdout is a terminal
-  std::chrono::steady_clock::time_point lastFlush_;
-  bool stopPosted_ = false;
+  std::mutex errorLock_;  // stderr lines
+  TOutputQueue output_;
+  TPacketPrinter printer_;
+
+  // The loop last among the members but the ports: its threads end before
+  // anything they use goes.
+  TEventLoop loop_;
+  asio::signal_set signals_;
+  std::vector<std::unique_ptr<TPortSlot>> ports_;
 };
 
 // Messages of the host window besides the plug-in's two.

@@ -35,6 +35,25 @@ bool KnownBaud(uint64_t baud) {
   return false;
 }
 
+constexpr uint64_t kMaxThreads = 256;
+
+// --threads and --sources. True when the flag is one of them; error is set
+// when its value is wrong.
+bool ParseLoopFlag(const std::string& flag, const std::string& value, TOptions& options, std::string& error) {
+  if (flag == "--threads") {
+    const auto n = ParseUnsigned(value, 1, kMaxThreads);
+    if (!n) error = "--threads " + value + ": expected a whole number of threads from 1 to " + std::to_string(kMaxThreads);
+    else options.Threads = static_cast<size_t>(*n);
+    return true;
+  }
+  if (flag == "--sources") {
+    if (value.empty()) error = "--sources needs a file name";
+    options.Sources = value;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<TPortSetup> ParseTcpSetup(const std::string& text, std::string& error) {
@@ -120,7 +139,7 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
     }
     static const char* const kWithValue[] = {"--plugin", "--tcp", "--serial", "--replay", "--config",
                                              "--own-address", "--min-interval", "--duration", "--count",
-                                             "--format", "--log-level"};
+                                             "--format", "--log-level", "--threads", "--sources"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
     if (!known) {
@@ -183,6 +202,8 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
         error = "--format " + value + ": expected jsonl, csv or table";
         return std::nullopt;
       }
+    } else if (ParseLoopFlag(flag, value, options, error)) {
+      if (!error.empty()) return std::nullopt;
     } else if (flag == "--log-level") {
       if (value == "error") options.LogLevel = TLogLevel::Error;
       else if (value == "warning") options.LogLevel = TLogLevel::Warning;
@@ -194,11 +215,12 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
     }
   }
   if (options.Help) return options;
-  if (options.Ports.empty()) {
-    error = "no port given: name at least one --tcp, --serial or --replay";
+  if (options.Ports.empty() && options.Sources.empty()) {
+    error = "no port given: name at least one --tcp, --serial or --replay, or a --sources file";
     return std::nullopt;
   }
-  if (options.Config.empty()) {
+  // A sources file may name the request file of each of its sources.
+  if (options.Config.empty() && options.Sources.empty()) {
     error = "no request configuration given: --config REQUESTS.xml is required";
     return std::nullopt;
   }
@@ -212,7 +234,7 @@ Usage:
   plughost [--plugin PATH] (--tcp HOST:PORT | --serial DEVICE[:BAUD[:8N1]] | --replay FILE)...
            --config REQUESTS.xml [--own-address N] [--min-interval MS]
            [--duration SECONDS] [--count PACKETS] [--format jsonl|csv|table]
-           [--log-level error|warning|info] [--fast] [--raw]
+           [--log-level error|warning|info] [--fast] [--raw] [--sources FILE] [--threads N]
 
 Ports (give one or more; each becomes one data source, numbered from 1 in order):
   --tcp HOST:PORT        TCP client to an outstation; reconnects with back-off when the
@@ -225,9 +247,17 @@ Ports (give one or more; each becomes one data source, numbered from 1 in order)
                          Example: --replay traffic.pcap --fast
   --fast                 replay as fast as possible instead of with the capture's timing
 
+  --sources FILE         one data source per line, after those of the flags above:
+                         NAME PORT [config=REQUESTS.xml] [own-address=N], where PORT is
+                         tcp=HOST:PORT, serial=DEVICE[:BAUD[:8N1]] or replay=FILE; "#"
+                         starts a comment. Without config= a source takes --config; a
+                         relative file name is taken from the folder of FILE.
+                         Example line: meter-7 tcp=10.0.0.7:20000 config=meters.xml own-address=3
+
 Configuration:
   --config REQUESTS.xml  the request list (a MODBUSRTUQUERY element with one child per
                          request); see examples/. Example: --config examples/poll-all.xml
+                         Required unless every line of --sources names its own.
   --own-address N        the master's DNP3 address, 0-65535 (default 1).
                          Example: --own-address 3
   --min-interval MS      minimal pause after a decoded response before the next request,
@@ -245,6 +275,9 @@ Running and output:
                          and DATA_PACKET values), which are left out otherwise
   --log-level LEVEL      lowest kind of log line printed on stderr (default info).
                          Example: --log-level warning
+  --threads N            threads that serve the ports (default: the number of cores);
+                         the plug-in's messages and timers run on the main thread.
+                         Example: --threads 2
   --help                 this text
 
 Decoded packets go to stdout, log lines to stderr as "KIND: text".

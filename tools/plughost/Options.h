@@ -38,6 +38,10 @@ struct TOptions {
   bool Fast = false;
   bool Raw = false;  // print the raw frame values too
   bool Help = false;
+
+  // The event loop and the sources file.
+  std::optional<size_t> Threads;  // loop threads; default: the number of cores
+  std::string Sources;            // --sources FILE: data sources besides the port flags
 };
 
 // Parses argv[1..]; on a usage error returns nullopt and sets error to one

@@ -1,16 +1,19 @@
 #include "StreamPort.h"
 
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <asio/bind_executor.hpp>
+#include <asio/connect.hpp>
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "zymplugin.h"
 
 namespace plughost {
 
@@ -56,46 +59,64 @@ tcflag_t DataBitsFlag(uint8_t bits) {
 
 }  // namespace
 
-bool TStreamPort::Open(std::string& error) {
-  Close();
-  return setup_.Kind == TPortKind::Serial ? OpenSerial(error) : OpenTcp(error);
+namespace {
+
+constexpr int kFirstBackoffMs = 100;
+constexpr int kLastBackoffMs = 5000;
+// Octets taken from a port in one read: a loop thread's own buffer, so an
+// idle port holds none.
+constexpr size_t kReadSize = 65536;
+
+}  // namespace
+
+TStreamPort::TStreamPort(asio::io_context& context, TPortSetup setup, uint32_t id, TPortEvents& events)
+    : setup_(std::move(setup)),
+      id_(id),
+      events_(events),
+      strand_(asio::make_strand(context)),
+      socket_(strand_),
+      device_(strand_),
+      resolver_(strand_),
+      reopenTimer_(strand_),
+      backoffMs_(kFirstBackoffMs) {}
+
+std::string TStreamPort::Name() const { return "port " + std::to_string(id_) + " (" + setup_.Text + ")"; }
+
+template <class F>
+void TStreamPort::OnStream(F&& f) {
+  if (setup_.Kind == TPortKind::Serial)
+    f(device_);
+  else
+    f(socket_);
 }
 
-bool TStreamPort::OpenTcp(std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(setup_.Port);
-  const int rc = getaddrinfo(setup_.Host.c_str(), service.c_str(), &hints, &found);
-  if (rc != 0) {
-    error = "cannot resolve " + setup_.Host + ": " + gai_strerror(rc);
-    return false;
-  }
-  int fd = -1;
-  std::string why = "no address";
-  for (addrinfo* a = found; a; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      why = std::strerror(errno);
-      continue;
+bool TStreamPort::Open(std::string& error) {
+  if (setup_.Kind == TPortKind::Serial) {
+    if (!OpenSerial(error)) return false;
+  } else {
+    asio::error_code ec;
+    const auto found = resolver_.resolve(setup_.Host, std::to_string(setup_.Port), ec);
+    if (ec) {
+      error = "cannot resolve " + setup_.Host + ": " + ec.message();
+      return false;
     }
-    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) break;
-    why = std::strerror(errno);
-    ::close(fd);
-    fd = -1;
+    asio::connect(socket_, found, ec);
+    if (ec) {
+      error = "cannot connect to " + setup_.Text + ": " + ec.message();
+      socket_.close(ec);
+      return false;
+    }
+    PrepareSocket();
   }
-  freeaddrinfo(found);
-  if (fd < 0) {
-    error = "cannot connect to " + setup_.Text + ": " + why;
-    return false;
-  }
-  // Requests are small and answered one at a time: send each at once.
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  std::lock_guard<std::mutex> guard(lock_);
-  fd_ = fd;
+  open_ = true;
   return true;
+}
+
+void TStreamPort::PrepareSocket() {
+  // Requests are small and answered one at a time: send each at once.
+  asio::error_code ec;
+  socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+  socket_.non_blocking(true, ec);
 }
 
 bool TStreamPort::OpenSerial(std::string& error) {
@@ -125,60 +146,140 @@ bool TStreamPort::OpenSerial(std::string& error) {
     ::close(fd);
     return false;
   }
-  std::lock_guard<std::mutex> guard(lock_);
-  fd_ = fd;
+  device_.assign(fd);
+  device_.non_blocking(true);
   return true;
 }
 
-void TStreamPort::Close() {
-  std::lock_guard<std::mutex> guard(lock_);
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+void TStreamPort::StartReading() {
+  asio::post(strand_, [this] { WaitForOctets(); });
 }
 
-bool TStreamPort::IsOpen() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return fd_ >= 0;
+void TStreamPort::ResumeReading() {
+  asio::post(strand_, [this, generation = generation_.load()] {
+    if (generation == generation_ && open_) WaitForOctets();
+  });
 }
 
-long TStreamPort::Read(uint8_t* buffer, size_t size, int wakeFd, std::string& error) {
-  int fd;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    fd = fd_;
+void TStreamPort::WaitForOctets() {
+  OnStream([this](auto& stream) {
+    using TStream = std::decay_t<decltype(stream)>;
+    stream.async_wait(TStream::wait_read, asio::bind_executor(strand_, [this, generation = generation_.load()](
+                                                                            const asio::error_code& ec) {
+                        if (generation != generation_) return;
+                        if (ec)
+                          Lost(ec.message());
+                        else
+                          ReadReady();
+                      }));
+  });
+}
+
+void TStreamPort::ReadReady() {
+  if (!events_.ReadAllowed([this] { ResumeReading(); })) return;
+  thread_local std::vector<uint8_t> buffer(kReadSize);
+  asio::error_code ec;
+  size_t n = 0;
+  OnStream([&](auto& stream) { n = stream.read_some(asio::buffer(buffer), ec); });
+  if (ec == asio::error::would_block || ec == asio::error::try_again || ec == asio::error::interrupted) {
+    WaitForOctets();
+    return;
   }
-  if (fd < 0) {
-    error = "not open";
-    return 0;
+  if (ec) {
+    Lost(ec == asio::error::eof ? "closed by the other side" : ec.message());
+    return;
   }
-  for (;;) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      return 0;
-    }
-    if (fds[1].revents) return -1;
-    const ssize_t n = ::read(fd, buffer, size);
-    if (n > 0) return n;
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    error = n == 0 ? "closed by the other side" : std::strerror(errno);
-    return 0;
+  events_.OnOctets(id_, buffer.data(), n);
+  WaitForOctets();
+}
+
+void TStreamPort::Lost(const std::string& why) {
+  events_.OnPortLog(ZYM_LOG_WARNING, Name() + " closed: " + why + "; reconnecting");
+  CloseStream();
+  backoffMs_ = kFirstBackoffMs;
+  reopenTimer_.expires_after(std::chrono::milliseconds(backoffMs_));
+  reopenTimer_.async_wait(asio::bind_executor(strand_, [this](const asio::error_code& ec) {
+    if (!ec) Reopen();
+  }));
+}
+
+void TStreamPort::CloseStream() {
+  ++generation_;
+  open_ = false;
+  writes_.clear();
+  asio::error_code ec;
+  OnStream([&](auto& stream) { stream.close(ec); });
+}
+
+void TStreamPort::Reopen() {
+  if (setup_.Kind == TPortKind::Serial) {
+    std::string error;
+    if (OpenSerial(error))
+      Reopened();
+    else
+      ScheduleReopen(error);
+    return;
   }
+  resolver_.async_resolve(
+      setup_.Host, std::to_string(setup_.Port),
+      asio::bind_executor(strand_, [this](const asio::error_code& ec, asio::ip::tcp::resolver::results_type found) {
+        if (ec) {
+          ScheduleReopen("cannot resolve " + setup_.Host + ": " + ec.message());
+          return;
+        }
+        asio::async_connect(socket_, found,
+                            asio::bind_executor(strand_, [this](const asio::error_code& ec, const auto&) {
+                              if (!ec) {
+                                PrepareSocket();
+                                Reopened();
+                                return;
+                              }
+                              asio::error_code ignored;
+                              socket_.close(ignored);
+                              ScheduleReopen("cannot connect to " + setup_.Text + ": " + ec.message());
+                            }));
+      }));
+}
+
+void TStreamPort::ScheduleReopen(const std::string& why) {
+  backoffMs_ = std::min(backoffMs_ * 2, kLastBackoffMs);
+  events_.OnPortLog(ZYM_LOG_WARNING, Name() + ": " + why + "; next attempt in " + std::to_string(backoffMs_) + " ms");
+  reopenTimer_.expires_after(std::chrono::milliseconds(backoffMs_));
+  reopenTimer_.async_wait(asio::bind_executor(strand_, [this](const asio::error_code& ec) {
+    if (!ec) Reopen();
+  }));
+}
+
+void TStreamPort::Reopened() {
+  backoffMs_ = kFirstBackoffMs;
+  open_ = true;
+  events_.OnPortLog(ZYM_LOG_INFO, Name() + " open again");
+  events_.OnReopened(id_);
+  WaitForOctets();
 }
 
 int32_t TStreamPort::Write(const uint8_t* data, size_t size) {
-  std::lock_guard<std::mutex> guard(lock_);
-  if (fd_ < 0) return -1;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = setup_.Kind == TPortKind::Tcp ? ::send(fd_, data + done, size - done, MSG_NOSIGNAL)
-                                                   : ::write(fd_, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
-    done += static_cast<size_t>(n);
-  }
+  if (!open_) return -1;
+  asio::post(strand_, [this, octets = std::vector<uint8_t>(data, data + size), generation = generation_.load()]() mutable {
+    if (generation != generation_ || !open_) return;
+    writes_.push_back(std::move(octets));
+    if (writes_.size() == 1) WriteNext();
+  });
   return static_cast<int32_t>(size);
+}
+
+void TStreamPort::WriteNext() {
+  OnStream([this](auto& stream) {
+    asio::async_write(stream, asio::buffer(writes_.front()),
+                      asio::bind_executor(strand_, [this, generation = generation_.load()](const asio::error_code& ec,
+                                                                                           size_t) {
+                        // A failed write is seen by the reading side as well,
+                        // which reconnects.
+                        if (ec || generation != generation_) return;
+                        writes_.pop_front();
+                        if (!writes_.empty()) WriteNext();
+                      }));
+  });
 }
 
 }  // namespace plughost

@@ -1,43 +1,72 @@
 #pragma once
-// A port that is a file descriptor: a TCP connection to an outstation or a
-// serial device. One reader thread reads it; any thread may write to it.
+// A port that is a byte stream: a TCP connection to an outstation or a serial
+// device, on the event loop. All of its work runs on its own strand, so one
+// port's octets are delivered in order and one delivery at a time; any thread
+// may write to it. A connection that drops is opened again with back-off.
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+
+#include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "Options.h"
+#include "PortEvents.h"
 
 namespace plughost {
 
 class TStreamPort {
  public:
-  explicit TStreamPort(TPortSetup setup) : setup_(std::move(setup)) {}
+  TStreamPort(asio::io_context& context, TPortSetup setup, uint32_t id, TPortEvents& events);
   TStreamPort(const TStreamPort&) = delete;
   TStreamPort& operator=(const TStreamPort&) = delete;
-  ~TStreamPort() { Close(); }
 
   const TPortSetup& Setup() const { return setup_; }
 
-  // Opens (connects) the port; false with a one-line reason.
+  // Opens (connects) the port before the loop runs; false with a one-line reason.
   bool Open(std::string& error);
-  void Close();
-  bool IsOpen() const;
-
-  // Waits for octets or for wakeFd to become readable. > 0: octets read;
-  // 0: the port closed (error says why); -1: woken by wakeFd.
-  long Read(uint8_t* buffer, size_t size, int wakeFd, std::string& error);
-
-  // Puts the octets on the port; size, or -1 when the port is not open or
-  // the write failed.
+  // Starts waiting for octets; from then on the port lives on the loop.
+  void StartReading();
+  // Reading again after the owner held it back; any thread.
+  void ResumeReading();
+  // Queues the octets for the port; size, or -1 when the port is not open.
+  // Any thread; the write itself runs on the loop.
   int32_t Write(const uint8_t* data, size_t size);
 
  private:
-  bool OpenTcp(std::string& error);
+  template <class F>
+  void OnStream(F&& f);  // f(the socket or the device)
   bool OpenSerial(std::string& error);
+  void PrepareSocket();
+  void WaitForOctets();
+  void ReadReady();
+  void Lost(const std::string& why);
+  void Reopen();
+  void Reopened();
+  void ScheduleReopen(const std::string& why);
+  void WriteNext();
+  void CloseStream();
+  std::string Name() const;
 
   TPortSetup setup_;
-  mutable std::mutex lock_;  // guards fd_ against the writers and Close
-  int fd_ = -1;
+  uint32_t id_;
+  TPortEvents& events_;
+  asio::strand<asio::io_context::executor_type> strand_;
+  asio::ip::tcp::socket socket_;              // Tcp
+  asio::posix::stream_descriptor device_;     // Serial
+  asio::ip::tcp::resolver resolver_;
+  asio::steady_timer reopenTimer_;
+  int backoffMs_;
+  std::atomic<bool> open_{false};           // written on the strand, read by writers
+  // Counts the connections; a handler of an earlier one does nothing.
+  // Written on the strand, read by writers.
+  std::atomic<uint64_t> generation_{0};
+  std::deque<std::vector<uint8_t>> writes_;  // strand only; the front is being written
 };
 
 }  // namespace plughost

@@ -1,0 +1,72 @@
+#include "OutputQueue.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace plughost {
+
+TOutputQueue::TOutputQueue(int fd, size_t limit) : fd_(fd), limit_(limit) {
+  writer_ = std::thread([this] { Write(); });
+}
+
+TOutputQueue::~TOutputQueue() { Finish(); }
+
+void TOutputQueue::Append(std::string_view text) {
+  if (text.empty()) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  const bool wasEmpty = queued_.empty();
+  queued_.append(text);
+  if (wasEmpty) ready_.notify_one();
+}
+
+bool TOutputQueue::RoomOrWait(std::function<void()> resume) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (queued_.size() < limit_ || finishing_) return true;
+  waiting_.push_back(std::move(resume));
+  return false;
+}
+
+void TOutputQueue::Finish() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    finishing_ = true;
+  }
+  ready_.notify_one();
+  if (writer_.joinable()) writer_.join();
+}
+
+void TOutputQueue::Write() {
+  std::string writing;
+  std::unique_lock<std::mutex> lock(lock_);
+  for (;;) {
+    ready_.wait(lock, [this] { return !queued_.empty() || finishing_; });
+    if (queued_.empty()) break;
+    writing.swap(queued_);
+    // The queue is empty again: the ports held back may read.
+    std::vector<std::function<void()>> resume;
+    resume.swap(waiting_);
+    lock.unlock();
+    for (auto& r : resume) r();
+    WriteAll(writing);
+    writing.clear();
+    if (writing.capacity() > limit_) writing.shrink_to_fit();
+    lock.lock();
+  }
+  std::vector<std::function<void()>> resume;
+  resume.swap(waiting_);
+  lock.unlock();
+  for (auto& r : resume) r();
+}
+
+void TOutputQueue::WriteAll(const std::string& text) {
+  size_t done = 0;
+  while (!broken_ && done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) broken_ = true;
+    else done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace plughost

@@ -1,0 +1,34 @@
+#pragma once
+// The packets plughost prints: numbered in the order they are printed, in the
+// chosen format, up to the --count limit, onto the output queue. Any thread.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Options.h"
+#include "OutputQueue.h"
+#include "Packet.h"
+
+namespace plughost {
+
+class TPacketPrinter {
+ public:
+  TPacketPrinter(TPrintChoice choice, std::optional<uint64_t> count, TOutputQueue& output)
+      : choice_(choice), count_(count), output_(output) {}
+
+  // Prints the packets that the count leaves room for; true when this call
+  // printed the last packet the count allows.
+  bool Print(const std::vector<TPacket>& packets);
+
+ private:
+  const TPrintChoice choice_;
+  const std::optional<uint64_t> count_;
+  TOutputQueue& output_;
+  std::mutex lock_;      // the numbering
+  uint64_t printed_ = 0;  // under lock_
+  std::string text_;      // under lock_: the printed text, its storage kept
+};
+
+}  // namespace plughost

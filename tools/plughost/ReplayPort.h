@@ -1,0 +1,39 @@
+#pragma once
+// A replayed capture as a port on the event loop: each delivery at its
+// recorded time after the start (or one after another with fast), then the
+// end is reported.
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+
+#include <chrono>
+#include <cstdint>
+
+#include "PortEvents.h"
+#include "Replay.h"
+
+namespace plughost {
+
+class TReplayPort {
+ public:
+  TReplayPort(asio::io_context& context, TReplay replay, uint32_t id, bool fast, TPortEvents& events);
+  TReplayPort(const TReplayPort&) = delete;
+  TReplayPort& operator=(const TReplayPort&) = delete;
+
+  void Start();
+
+ private:
+  void Next();
+  void Deliver();
+
+  TReplay replay_;
+  uint32_t id_;
+  bool fast_;
+  TPortEvents& events_;
+  asio::strand<asio::io_context::executor_type> strand_;
+  asio::steady_timer timer_;
+  std::chrono::steady_clock::time_point start_;
+  size_t next_ = 0;  // strand only
+};
+
+}  // namespace plughost
