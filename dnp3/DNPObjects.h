@@ -27,6 +27,20 @@ enum TDNPObjFlag : uint8_t {
   ofFloat32,         // IEEE single, over the integer widths
   ofFloat64,         // IEEE double, over every other width
   ofSigned,          // integer values are two's complement (analog values)
+  of64Bit,
+  ofFloat,           // the value is floating point (ofFloat32 or ofFloat64 gives the width)
+  of8Bit,            // 1-octet integer value
+  ofDoubleBit,       // discrete: the state is two bits, 0 to 3 (packed: two bits per point)
+  ofOutputFlags,     // discrete output status: flag bits 0 to 4 only
+  ofCommandStatus,   // the octet is a command status (bits 0 to 6), no flag bits
+  ofControlBlock,    // control code, count, on and off times, then the command status
+  ofPacked,          // one bit per point, outside the discrete groups
+  ofDateValue,       // the point is a 6-octet absolute time
+  ofCommonTime,      // a 6-octet time that later relative times add to; no value
+  ofCoarse,          // the value counts seconds and is reported in milliseconds
+  ofUnsynchronized,
+  ofOctetString,     // the variation is the length of the point's octets
+  ofResponseOnly,    // never read by a request: left out of the memory type list
   kDNPObjFlagCount
 };
 
@@ -41,13 +55,13 @@ class TDNPObjFlags {
   constexpr bool operator==(const TDNPObjFlags&) const = default;
 
  private:
-  static constexpr uint16_t Bit(TDNPObjFlag f) { return static_cast<uint16_t>(1u << f); }
-  uint16_t bits_ = 0;
+  static constexpr uint32_t Bit(TDNPObjFlag f) { return 1u << f; }
+  uint32_t bits_ = 0;
 };
 
 struct TDNPValue {
   uint16_t ObjVar = 0;            // group * 256 + variation
-  std::string_view MemoryType;    // "DI", "DO", "CNT", "AI", "AO", "CLASS0".."CLASS3"; empty: not catalogued
+  std::string_view MemoryType;    // "DI", "DO", "CNT", "AI", "AO", "CLASS0".."CLASS3", ...; empty: not catalogued
   TDNPObjFlags ObjFlags;
 
   constexpr uint8_t Group() const { return static_cast<uint8_t>(ObjVar >> 8); }
@@ -55,10 +69,15 @@ struct TDNPValue {
   bool operator==(const TDNPValue&) const = default;
 };
 
-inline constexpr int kDNPObjectCount = 61;
+inline constexpr int kDNPObjectCount = 116;
 extern const std::array<TDNPValue, kDNPObjectCount> DNPObjects;
 
 // Index of the first catalogue entry with this ObjVar, or -1.
 int FindDNPObject(uint16_t objVar);
+
+// The entry that decodes an object header of a response: the one with its
+// ObjVar, or else the entry of its group whose variation is the length of
+// its points (octet strings, catalogued as variation 0); -1 for none.
+int FindResponseObject(uint16_t objVar);
 
 }  // namespace zym

@@ -25,6 +25,12 @@ void TDecodeMessages::ResponseError(uint16_t objVar, std::string_view text) cons
                static_cast<unsigned>(objVar), std::string(text).c_str()));
 }
 
+void TDecodeMessages::SkippedObject(uint16_t objVar, uint64_t octets) const {
+  if (!context_.Log) return;
+  context_.Log(TDecodeLogKind::Warning, Format(texts_.FormatText(TTextId::SkippedObject), static_cast<unsigned>(objVar),
+                                               static_cast<int>(context_.LinkSrc), static_cast<unsigned>(octets)));
+}
+
 void TDecodeMessages::LengthError(unsigned check, size_t offset, size_t size) const {
   Error(Format(texts_.FormatText(TTextId::InvalidDataLength), 0, static_cast<int>(check), static_cast<int>(offset),
                static_cast<int>(size)));

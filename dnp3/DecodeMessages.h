@@ -18,6 +18,8 @@ class TDecodeMessages {
   // "Invalid data packet length (...)" for read check `check` that wanted
   // `size` octets at `offset` of the user data, an error line.
   void LengthError(unsigned check, size_t offset, size_t size) const;
+  // "Object 0x<objVar> from <SRC> not decoded: <octets> octets skipped", a warning line.
+  void SkippedObject(uint16_t objVar, uint64_t octets) const;
 
  private:
   void Error(const std::string& text) const;

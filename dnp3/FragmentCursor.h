@@ -4,6 +4,7 @@
 // otherwise it logs the length error with that number, yields nothing and
 // stays where it was. There is no separate check to forget: a read past the
 // end cannot happen.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,9 @@ enum TReadCheck : uint8_t {
   rcPrefix1 = 13,
   rcPrefix2 = 14,
   rcPrefix4 = 15,
+  rcValue1 = 16,
+  rcOctetString = 17,
+  rcSkippedObject = 18,  // the points of an object that is not decoded
 };
 
 class TFragmentCursor {
@@ -61,7 +65,13 @@ class TFragmentCursor {
     for (uint32_t& value : out) value = static_cast<uint32_t>(values.UInt(octets).value_or(0));
     return out;
   }
-  bool Skip(TReadCheck check, size_t octets) { return reader_.Skip(octets) || Failed(check, octets); }
+  std::optional<std::span<const uint8_t>> Take(TReadCheck check, size_t octets) {
+    return Logged(reader_.Take(octets), check, octets);
+  }
+  bool Skip(TReadCheck check, uint64_t octets) {
+    return (octets <= reader_.Left() && reader_.Skip(static_cast<size_t>(octets))) ||
+           Failed(check, static_cast<size_t>(std::min<uint64_t>(octets, kLargestReportedSize)));
+  }
 
  private:
   template <class T>
@@ -74,6 +84,9 @@ class TFragmentCursor {
     messages_.LengthError(check, Offset(), size);
     return false;
   }
+
+  // Sizes in the messages are printed as int.
+  static constexpr uint64_t kLargestReportedSize = 0x7FFFFFFF;
 
   TOctetReader reader_;
   size_t offsetBase_;

@@ -12,6 +12,12 @@ namespace {
 constexpr std::pair<std::string_view, TTextId> kMemoryTypeTexts[] = {
     {"DI", TTextId::DiscreteInputs}, {"DO", TTextId::DiscreteOutputs}, {"AI", TTextId::AnalogInputs},
     {"AO", TTextId::AnalogOutputs},  {"CNT", TTextId::Counters},
+    {"DBI", TTextId::DoubleBitInputs}, {"DOC", TTextId::DiscreteOutputCommands},
+    {"AOC", TTextId::AnalogOutputCommands}, {"CROB", TTextId::ControlRelayOutputBlocks},
+    {"TIME", TTextId::TimeAndDate}, {"RECTIME", TTextId::RecordedTime},
+    {"CTO", TTextId::CommonTime}, {"DELAY", TTextId::Delay},
+    {"IIN_BIT", TTextId::InternalIndications}, {"OSTR", TTextId::OctetStrings},
+    {"UINT", TTextId::UnsignedIntegers},
 };
 
 constexpr std::string_view kClassPrefix = "CLASS";
@@ -23,6 +29,10 @@ constexpr std::array<std::optional<TTextId>, kDNPObjFlagCount> kFlagWords = {
     TTextId::WithoutTime, TTextId::WithRelativeTime, TTextId::WithStatus, std::nullopt,
     TTextId::WithoutFlag, TTextId::Bits32,   TTextId::Bits16,      std::nullopt,
     TTextId::Deadband,    std::nullopt,      std::nullopt,     std::nullopt,
+    TTextId::Bits64,      TTextId::Float,    TTextId::Bits8,       std::nullopt,
+    std::nullopt,         std::nullopt,      std::nullopt,         std::nullopt,
+    std::nullopt,         std::nullopt,      TTextId::Coarse,      TTextId::Unsynchronized,
+    std::nullopt,         std::nullopt,
 };
 
 }  // namespace
@@ -50,6 +60,7 @@ std::string ObjectCaption(const TDNPValue& object, const TTextResources& texts) 
 std::string BuildMemoryTypeList(const TTextResources& texts) {
   std::string list;
   for (const TDNPValue& object : DNPObjects) {
+    if (object.ObjFlags.Has(ofResponseOnly)) continue;
     if (!list.empty()) list += "||";
     list += ObjectCaption(object, texts) + "==" + Format("%.4X", object.ObjVar);
   }

@@ -17,8 +17,9 @@ std::string MemoryTypeCaption(std::string_view memoryType, const TTextResources&
 // flags in parentheses, e.g. "Counters (Frozen, w/ time, 32-bit)".
 std::string ObjectCaption(const TDNPValue& object, const TTextResources& texts);
 
-// Every catalogue entry as caption "==" four hex digits, joined by "||":
-// the choices the options form offers for a request's memory.
+// Every catalogue entry that a request can read as caption "==" four hex
+// digits, joined by "||": the choices the options form offers for a
+// request's memory.
 std::string BuildMemoryTypeList(const TTextResources& texts);
 
 }  // namespace zym

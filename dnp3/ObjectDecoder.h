@@ -1,8 +1,11 @@
 #pragma once
 // The points of one object: each point's index, then its octets as the
 // catalogue entry lays them out, handed to the packet writer. One decoder
-// serves every catalogued object; it allocates nothing per point.
+// serves every catalogued object of a fragment; it allocates nothing per
+// point. It keeps the fragment's common time of occurrence, which the
+// relative times of later points add to.
 #include <cstdint>
+#include <optional>
 
 #include "dnp3/DNPObjects.h"
 #include "dnp3/FragmentCursor.h"
@@ -25,10 +28,15 @@ class TObjectDecoder {
   TObjectEnd Decode(const TDNPValue& object, const TObjectHeader& header, const TObjectRange& range);
 
  private:
+  bool Point(bool last);
   bool PackedPoint(bool last);
   bool StatusPoint();
   bool NumericPoint();
+  bool StatusOctet();
   bool Value();
+  bool DateValue();
+  bool CommonTime();
+  bool OctetString();
   bool TimeField();
 
   TFragmentCursor& cursor_;
@@ -36,6 +44,7 @@ class TObjectDecoder {
   TPointLayout layout_;
   unsigned bit_ = 0;    // of the packed octet that the next point reads
   uint8_t packed_ = 0;  // the packed octet being read
+  std::optional<uint64_t> commonTime_;  // milliseconds since 1970, from the last common time object
 };
 
 // A point's value from the bits of its ValueSize octets.

@@ -20,6 +20,12 @@ struct TObjectHeader {
   uint8_t PrefixCode() const { return (Qualifier >> 4) & 0x07; }
   // Count qualifiers (range codes 7 to 9) may put an index before each point.
   bool Prefixed() const { return RangeCode() >= 7 && PrefixCode() != 0; }
+  uint8_t Variation() const { return static_cast<uint8_t>(ObjVar & 0xFF); }
+  // Octets of the index before each point: 1, 2 or 4, or 0 without one.
+  unsigned PrefixOctets() const {
+    if (!Prefixed() || PrefixCode() > kLastPrefixCode) return 0;
+    return 1u << (PrefixCode() - 1);
+  }
 };
 
 // The points an object header announces and where their indexes start.

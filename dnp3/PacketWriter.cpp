@@ -1,5 +1,6 @@
 #include "dnp3/PacketWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -16,6 +17,12 @@ constexpr double kMillisecondsPerDay = 86400000.0;
 constexpr std::string_view kFlagSuffixes[] = {
     "_ONLINE", "_RESTART", "_COMM_LOST", "_REMOTE_FORCED_DATA", "_LOCAL_FORCED_DATA", "_CHATTER_FILTER",
 };
+
+static_assert(std::size(kFlagSuffixes) == TPacketWriter::kFlagCount);
+
+Variant DateOf(uint64_t milliseconds) {
+  return Variant::FromDate(kUnixEpochOleDate + static_cast<double>(milliseconds) / kMillisecondsPerDay);
+}
 
 }  // namespace
 
@@ -64,14 +71,14 @@ void TPacketWriter::Suffixed(std::string_view suffix, const Variant& value) {
   name_.resize(baseLength_);
 }
 
-void TPacketWriter::Status(uint8_t state, uint8_t flags) {
+void TPacketWriter::Status(uint8_t state, uint8_t flags, unsigned flagCount) {
   Suffixed("_STATE", Variant::FromUInt8(state));
-  for (size_t bit = 0; bit < std::size(kFlagSuffixes); ++bit)
+  for (size_t bit = 0; bit < std::min<size_t>(flagCount, std::size(kFlagSuffixes)); ++bit)
     Suffixed(kFlagSuffixes[bit], Variant::FromBool(((flags >> bit) & 1) != 0));
 }
 
-void TPacketWriter::Time(uint64_t milliseconds) {
-  Suffixed("_TIME", Variant::FromDate(kUnixEpochOleDate + static_cast<double>(milliseconds) / kMillisecondsPerDay));
-}
+void TPacketWriter::Time(uint64_t milliseconds) { Suffixed("_TIME", DateOf(milliseconds)); }
+
+void TPacketWriter::Date(uint64_t milliseconds) { Value(DateOf(milliseconds)); }
 
 }  // namespace zym

@@ -26,11 +26,17 @@ class TPacketWriter {
   void BeginPoint(std::string_view memoryType, uint32_t index);
 
   void Value(const Variant& value) { list_.Add(name_, value); }
-  void State(bool state) { Value(Variant::FromUInt32(state ? 1 : 0)); }
-  // _STATE with `state`, then the six flag values of the octet's low bits.
-  void Status(uint8_t state, uint8_t flags);
+  // A discrete state: 0 or 1, or 0 to 3 for double bits.
+  void State(unsigned state) { Value(Variant::FromUInt32(state)); }
+  // _STATE with `state`, then the first `flagCount` (at most six) flag
+  // values of the octet's low bits.
+  void Status(uint8_t state, uint8_t flags, unsigned flagCount = kFlagCount);
   // _TIME: milliseconds since 1970 as a date.
   void Time(uint64_t milliseconds);
+  // The point's value: milliseconds since 1970 as a date.
+  void Date(uint64_t milliseconds);
+
+  static constexpr unsigned kFlagCount = 6;
 
  private:
   void Suffixed(std::string_view suffix, const Variant& value);

@@ -1,5 +1,6 @@
 #include "dnp3/ResponseDecoder.h"
 
+#include <optional>
 #include <string>
 
 #include "dnp3/DecodeMessages.h"
@@ -7,6 +8,8 @@
 #include "dnp3/ObjectDecoder.h"
 #include "dnp3/ObjectHeader.h"
 #include "dnp3/PacketWriter.h"
+#include "dnp3/PointLayout.h"
+#include "dnp3/UnnamedObjects.h"
 
 namespace zym {
 
@@ -41,6 +44,25 @@ void MalformedHeader(const TDecodeMessages& messages, const TObjectHeader& heade
   messages.ResponseError(header.ObjVar, text.append(" at offset ").append(std::to_string(offset)));
 }
 
+// The size of an object whose points are read past: one the catalogue does
+// not name, or an octet string of length 0, which carries nothing to name.
+std::optional<TUnnamedObjectSize> SkippedSize(int found, const TObjectHeader& header) {
+  if (found < 0) return UnnamedObjectSize(header.ObjVar);
+  const TPointLayout layout = PointLayout(DNPObjects[found], header.Variation());
+  if (layout.Kind == TPointValueKind::OctetString && layout.ValueSize == 0) return TUnnamedObjectSize{};
+  return std::nullopt;
+}
+
+// Reads past the points of an object that is not decoded, with one warning
+// line; false when they are cut short.
+bool SkipObject(TFragmentCursor& cursor, const TDecodeMessages& messages, const TObjectHeader& header,
+                const TObjectRange& range, const TUnnamedObjectSize& size) {
+  const uint64_t octets = UnnamedObjectOctets(size, header.Variation(), range.Count, header.PrefixOctets());
+  if (!cursor.Skip(rcSkippedObject, octets)) return false;
+  messages.SkippedObject(header.ObjVar, octets);
+  return true;
+}
+
 // The object headers after the application header, each with its points.
 void WalkObjects(std::span<const uint8_t> fragment, const TDecodeMessages& messages, TPacketWriter& out) {
   TFragmentCursor cursor(fragment, kAppHeaderSize, kTransportHeaderSize, messages);
@@ -51,8 +73,9 @@ void WalkObjects(std::span<const uint8_t> fragment, const TDecodeMessages& messa
     if (!header) return;
     if (!out.HeaderWritten()) out.WriteHeader(header->ObjVar, fragment[kIin1], fragment[kIin2]);
 
-    const int found = FindDNPObject(header->ObjVar);
-    if (found < 0) return messages.ResponseError(header->ObjVar, "Unsupported ObjVar");
+    const int found = FindResponseObject(header->ObjVar);
+    const std::optional<TUnnamedObjectSize> skipped = SkippedSize(found, *header);
+    if (found < 0 && !skipped) return messages.ResponseError(header->ObjVar, "Unsupported ObjVar");
     if (header->RangeCode() > TObjectHeader::kLastRangeCode)
       return messages.ResponseError(header->ObjVar,
                                     "unsupported qualifier code: " + std::to_string(header->Qualifier));
@@ -62,6 +85,10 @@ void WalkObjects(std::span<const uint8_t> fragment, const TDecodeMessages& messa
     const auto range = ReadRange(cursor, header->RangeCode());
     if (!range) return;
     if (range->StopBelowStart) return MalformedHeader(messages, *header, "empty range (stop below start)", offset);
+    if (skipped) {
+      if (!SkipObject(cursor, messages, *header, *range, *skipped)) return;
+      continue;
+    }
     if (points.Decode(DNPObjects[found], *header, *range) == TObjectEnd::StopFrame) return;
   }
 }

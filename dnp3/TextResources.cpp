@@ -58,6 +58,23 @@ const std::array<std::string_view, kTextResourceCount>& TTextResources::Defaults
       "Change",
       "Delta",
       "Deadband",
+      "Object 0x%.4X from %d not decoded: %u octets skipped",
+      "Double-bit Inputs",
+      "Discrete Output Commands",
+      "Analog Output Commands",
+      "Control Relay Output Blocks",
+      "Time and Date",
+      "Recorded Time",
+      "Common Time of Occurrence",
+      "Delay",
+      "Internal Indications",
+      "Octet Strings",
+      "Unsigned Integers",
+      "64-bit",
+      "float",
+      "8-bit",
+      "coarse",
+      "unsynchronized",
   };
   return texts;
 }

@@ -35,9 +35,26 @@ enum class TTextId : uint8_t {
   Change,
   Delta,
   Deadband,
+  SkippedObject,
+  DoubleBitInputs,
+  DiscreteOutputCommands,
+  AnalogOutputCommands,
+  ControlRelayOutputBlocks,
+  TimeAndDate,
+  RecordedTime,
+  CommonTime,
+  Delay,
+  InternalIndications,
+  OctetStrings,
+  UnsignedIntegers,
+  Bits64,
+  Float,
+  Bits8,
+  Coarse,
+  Unsynchronized,
 };
 
-inline constexpr size_t kTextResourceCount = 21;
+inline constexpr size_t kTextResourceCount = 38;
 
 class TTextResources : public TCustomTextResources {
  public:

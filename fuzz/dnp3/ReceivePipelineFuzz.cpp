@@ -6,7 +6,10 @@
 // the octets can carry and counts exactly what it appended; every name is
 // one a packet can hold; every offset a log line names lies inside the
 // fragment: a length error names a read that really passes its end, and a
-// malformed object header was read whole.
+// malformed object header was read whole; every time lies between 1970
+// and the largest 48-bit time plus the largest relative time, so a
+// relative time added to a common time of occurrence never wraps; every
+// octet string holds at most 255 octets.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -34,13 +37,26 @@ void Check(bool condition) {
 constexpr long kOffsetBase = 1;
 constexpr long kAppHeaderSize = 4;
 constexpr long kObjectHeaderSize = 3;
+constexpr int kLastReadCheck = 18;
+
+// OLE dates of 1970-01-01 and of the largest 48-bit millisecond count plus
+// the largest 16-bit relative time.
+constexpr double kEarliestDate = 25569.0;
+constexpr double kLatestDate = kEarliestDate + (281474976710655.0 + 65535.0) / 86400000.0;
+constexpr size_t kLongestOctetString = 255;
+
+void CheckDate(const zym::Variant& value) {
+  if (value.Type() != zym::varDate) return;
+  const double date = value.ToDouble();
+  Check(date >= kEarliestDate && date <= kLatestDate);
+}
 
 void CheckOffsets(const std::string& line, size_t fragmentSize) {
   const long end = static_cast<long>(fragmentSize) + kOffsetBase;  // one past the last octet
   int rec = -1, check = 0, offset = -1, len = 0;
   if (std::sscanf(line.c_str(), "Invalid data packet length (rec: %d, pos: %d, offset: %d, len: %d)", &rec, &check,
                   &offset, &len) == 4) {
-    Check(rec == 0 && check >= 1 && check <= 15 && len > 0);
+    Check(rec == 0 && check >= 1 && check <= kLastReadCheck && len > 0);
     Check(offset >= kAppHeaderSize + kOffsetBase && offset <= end && offset + len > end);
   }
   const size_t at = line.rfind(" at offset ");
@@ -76,7 +92,14 @@ void DecodeAndCheck(std::span<const uint8_t> fragment, const zym::TDecodeContext
   for (const std::string& line : logLines) CheckOffsets(line, fragment.size());
   Check(added == list.Count());
   Check(added == 0 || static_cast<size_t>(added) <= kHeaderValues + kValuesPerOctet * fragment.size());
-  for (int i = 0; i < list.Count(); ++i) Check(!list.GetItem(i)->Name.empty());
+  for (int i = 0; i < list.Count(); ++i) {
+    const zym::TzymParamsListItem* item = list.GetItem(i);
+    Check(!item->Name.empty());
+    // The header's MEMORY is the only other string value.
+    if (item->Value().Type() == zym::varOleStr && item->Name != "MEMORY")
+      Check(item->Value().ToAnsi().size() <= kLongestOctetString);
+    CheckDate(item->Value());
+  }
 }
 
 }  // namespace

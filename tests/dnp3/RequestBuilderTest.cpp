@@ -27,8 +27,8 @@ TEST(RequestBuilder, ValuesAreCutToTheirWidth) {
 }
 
 TEST(RequestBuilder, MemoryOutsideTheCatalogueIsSentAsConfigured) {
-  const TRequestItem r = test::MakeRequest(0x3301, kQualifierAll);
-  EXPECT_EQ(BuildReadUserData(r.Params, 0), (std::vector<uint8_t>{0xC0, 0xC0, 0x01, 0x33, 0x01, 0x06}));
+  const TRequestItem r = test::MakeRequest(0x4605, kQualifierAll);
+  EXPECT_EQ(BuildReadUserData(r.Params, 0), (std::vector<uint8_t>{0xC0, 0xC0, 0x01, 0x46, 0x05, 0x06}));
 }
 
 }  // namespace

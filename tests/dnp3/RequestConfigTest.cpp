@@ -94,7 +94,7 @@ TEST(RequestConfig, NumbersAndTexts) {
       {"<Address>70000</Address><Memory>3C01</Memory><Timeout>500</Timeout>", 4464, 0x3C01, true, 500, 0},
       {"<Address>$10</Address><Memory>1e05</Memory>", 16, 0x1E05, true, 10000, 0},
       {"<Address>x</Address><Memory>zz</Memory><Timeout>-1</Timeout>", 2, 0x0101, true, 0xFFFFFFFF, 2},
-      {"<Memory>3301</Memory>", 2, 0x3301, false, 10000, 0},
+      {"<Memory>4605</Memory>", 2, 0x4605, false, 10000, 0},
       {"<Memory>12345</Memory>", 2, 0x2345, false, 10000, 0},
       {"<Memory></Memory>", 2, 0x0101, true, 10000, 0},
       {"<Memory>$12</Memory>", 2, 0x0101, true, 10000, 1},

@@ -119,6 +119,29 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
   return all;
 }
 
+// Octets of several parts, one after the other.
+TOctets Cat(std::initializer_list<TOctets> parts) {
+  TOctets all;
+  for (const TOctets& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// Application header of a response before the given objects.
+TOctets FragmentOf(const TOctets& objects) { return Cat({{0xC1, 0x81, 0x00, 0x00}, objects}); }
+
+// A 6-octet time: one day after 1970-01-01, which is the date 25570.
+const TOctets kDayOne = {0x00, 0x5C, 0x26, 0x05, 0x00, 0x00};
+const std::string kDayOneDate = "date:25570.000000";
+const TOctets kSingle1p5 = {0x00, 0x00, 0xC0, 0x3F};
+const TOctets kDoubleMinus2p25 = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xC0};
+
+// The first `count` flag values of an octet.
+std::vector<std::string> FirstFlags(const std::string& base, uint8_t octet, size_t count) {
+  std::vector<std::string> lines = Flags(base, octet);
+  lines.resize(count);
+  return lines;
+}
+
 TEST(ResponseDecoder, HeaderValuesOnceAtTheFirstObjectHeader) {
   TDecodeRun run({}, 0x1E01, 7);
   const auto values = run.Decode(Fragment({0x1E, 0x01, 0x00, 0x00, 0x00, 0x01, 0x05, 0x00, 0x00, 0x00,
@@ -285,15 +308,17 @@ TEST(ResponseDecoder, ErrorsAndThePointsBeforeThem) {
        {},
        {"E Invalid response from 4 on read ObjVar 0x1E01: invalid user data length"},
        false},
-      {"group 51 stops the walk, the points before it stay",
-       Fragment({0x1E, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x33, 0x01, 0x07, 0x01, 0x00, 0x00, 0x00, 0x00,
-                 0x00, 0x00}),
+      // File transport (70.5) has points of no fixed size: nothing after
+      // it can be found.
+      {"an object of unknown size stops the walk, the points before it stay",
+       Fragment({0x1E, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x46, 0x05, 0x5B, 0x01, 0x06, 0x00, 0x00, 0x00,
+                 0x00, 0x00, 0x1E, 0x03, 0x00, 0x01, 0x01, 0x02, 0x00, 0x00, 0x00}),
        {"AI0=i32:1"},
-       {"E Invalid response from 4 on read ObjVar 0x3301: Unsupported ObjVar"}},
-      {"group 51 as the first object keeps the header values",
-       Fragment({0x33, 0x01, 0x07, 0x01}),
+       {"E Invalid response from 4 on read ObjVar 0x4605: Unsupported ObjVar"}},
+      {"an object of unknown size as the first object keeps the header values",
+       Fragment({0x46, 0x05, 0x5B, 0x01}),
        {},
-       {"E Invalid response from 4 on read ObjVar 0x3301: Unsupported ObjVar"}},
+       {"E Invalid response from 4 on read ObjVar 0x4605: Unsupported ObjVar"}},
       {"qualifier with range code above 9",
        Fragment({0x1E, 0x01, 0x0B}),
        {},
@@ -389,11 +414,11 @@ TEST(ResponseDecoder, Iin2BitsAreLoggedAndTheObjectsStillDecoded) {
        {"AI2=i16:9"},
        {"E Invalid response from 4 on read ObjVar 0x1E01: Function code not supported, Object unknown"}},
       {"bits 2 to 5, then an error in the objects",
-       Fragment({0x1E, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x33, 0x01, 0x06}, 0x00, 0x3C),
+       Fragment({0x1E, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x46, 0x05, 0x06}, 0x00, 0x3C),
        {"AI0=i16:5"},
        {"E Invalid response from 4 on read ObjVar 0x1E01: Parameter error, Event buffer overflow, "
         "Already executing, Configuration corrupt",
-        "E Invalid response from 4 on read ObjVar 0x3301: Unsupported ObjVar"}},
+        "E Invalid response from 4 on read ObjVar 0x4605: Unsupported ObjVar"}},
       {"bits 6 and 7 are no error",
        Fragment({0x1E, 0x04, 0x00, 0x01, 0x01, 0x03, 0x00}, 0x00, 0xC0),
        {"AI1=i16:3"},
@@ -444,9 +469,9 @@ TEST(ResponseDecoder, MessagesUseTranslatedTextsThatKeepTheirDirectives) {
   texts.SetText(TTextId::InvalidDataLength, "Laenge %s %s %s %s");  // directives changed: not used
   TDecodeRun run;
   run.Context.Texts = &texts;
-  run.Decode(Fragment({0x33, 0x01, 0x06, 0x1E, 0x01}));
+  run.Decode(Fragment({0x46, 0x05, 0x06, 0x1E, 0x01}));
   run.Decode(Fragment({0x1E, 0x01}));
-  EXPECT_EQ(run.Log, (std::vector<std::string>{"E Antwort von 4, ObjVar 0x3301: Unsupported ObjVar",
+  EXPECT_EQ(run.Log, (std::vector<std::string>{"E Antwort von 4, ObjVar 0x4605: Unsupported ObjVar",
                                                "E Invalid data packet length (rec: 0, pos: 1, offset: 5, len: 3)"}));
 }
 
@@ -456,6 +481,306 @@ TEST(ResponseDecoder, WithoutRequestStandardValuesOrLog) {
   EXPECT_EQ(DecodeFragment(Fragment({0x1E, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x33}), context, list), 7);
   EXPECT_EQ(Dump(list), (std::vector<std::string>{"SOURCE_ADDRESS=u16:0", "TARGET_ADDRESS=u16:0", "MEMORY=str:1E04",
                                                   "MEMORY_ADDRESS=u32:0", "IIN1=u8:0", "IIN2=u8:0", "AI0=i16:5"}));
+}
+
+// One case per object of the catalogue beyond the first classes: double-bit
+// inputs, output and command events, frozen and floating-point analogs,
+// time objects, internal indications, integers and octet strings.
+TEST(ResponseDecoder, EveryObjectKindOfTheCatalogue) {
+  const std::vector<TLayoutCase> cases = {
+      {"3.1 packed double bits, four points an octet",
+       {},
+       FragmentOf({0x03, 0x01, 0x00, 0x00, 0x05, 0b11100100, 0b00001001}),
+       {"DBI0=u32:0", "DBI1=u32:1", "DBI2=u32:2", "DBI3=u32:3", "DBI4=u32:1", "DBI5=u32:2"}},
+      {"3.2 state in bits 6 and 7, six flags",
+       {},
+       FragmentOf({0x03, 0x02, 0x00, 0x02, 0x02, 0xE1}),
+       Join({{"DBI2=u32:3", "DBI2_STATE=u8:33"}, Flags("DBI2", 0xE1)})},
+      {"4.1 double-bit event: off",
+       {},
+       FragmentOf({0x04, 0x01, 0x17, 0x01, 0x04, 0x41}),
+       Join({{"DBI4=u32:1", "DBI4_STATE=u8:1"}, Flags("DBI4", 0x41)})},
+      {"4.2 double-bit event with time: on",
+       {},
+       FragmentOf(Cat({{0x04, 0x02, 0x17, 0x01, 0x04, 0x81}, kDayOne})),
+       Join({{"DBI4=u32:2", "DBI4_STATE=u8:1"}, Flags("DBI4", 0x81), {"DBI4_TIME=" + kDayOneDate}})},
+      {"4.3 relative time added to the common time of occurrence (51.1)",
+       {},
+       FragmentOf(Cat({{0x33, 0x01, 0x07, 0x01}, kDayOne, {0x04, 0x03, 0x17, 0x01, 0x07, 0x81, 0xE8, 0x03}})),
+       Join({{"DBI7=u32:2", "DBI7_STATE=u8:1"}, Flags("DBI7", 0x81), {"DBI7_TIME=date:25570.000012"}})},
+      {"11.1 output event: state in bit 7, flag bits 0 to 4",
+       {},
+       FragmentOf({0x0B, 0x01, 0x17, 0x01, 0x03, 0xA3}),
+       Join({{"DO3=u32:1", "DO3_STATE=u8:35"}, FirstFlags("DO3", 0xA3, 5)})},
+      {"11.2 output event with time",
+       {},
+       FragmentOf(Cat({{0x0B, 0x02, 0x17, 0x01, 0x03, 0x01}, kDayOne})),
+       Join({{"DO3=u32:0", "DO3_STATE=u8:1"}, FirstFlags("DO3", 0x01, 5), {"DO3_TIME=" + kDayOneDate}})},
+      {"12.1 control relay output block echo: control code and status",
+       {},
+       FragmentOf({0x0C, 0x01, 0x17, 0x01, 0x02, 0x03, 0x01, 0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x04}),
+       {"CROB2=u8:3", "CROB2_STATE=u8:4"}},
+      {"13.1 command event: commanded state and status, no flags",
+       {},
+       FragmentOf({0x0D, 0x01, 0x17, 0x01, 0x05, 0x81}),
+       {"DOC5=u32:1", "DOC5_STATE=u8:1"}},
+      {"13.2 command event with time",
+       {},
+       FragmentOf(Cat({{0x0D, 0x02, 0x17, 0x01, 0x05, 0x04}, kDayOne})),
+       {"DOC5=u32:0", "DOC5_STATE=u8:4", "DOC5_TIME=" + kDayOneDate}},
+      {"23.1 frozen counter event, 32-bit",
+       {},
+       FragmentOf({0x17, 0x01, 0x17, 0x01, 0x02, 0x01, 0x0A, 0x00, 0x00, 0x80}),
+       FlaggedPoint("CNT2", 1, "u32:2147483658")},
+      {"23.2 frozen counter event, 16-bit",
+       {},
+       FragmentOf({0x17, 0x02, 0x17, 0x01, 0x02, 0x21, 0xFF, 0xFF}),
+       FlaggedPoint("CNT2", 0x21, "u16:65535")},
+      {"23.5 frozen counter event with time, 32-bit",
+       {},
+       FragmentOf(Cat({{0x17, 0x05, 0x17, 0x01, 0x02, 0x01, 0x0A, 0x00, 0x00, 0x00}, kDayOne})),
+       Join({FlaggedPoint("CNT2", 1, "u32:10"), {"CNT2_TIME=" + kDayOneDate}})},
+      {"23.6 frozen counter event with time, 16-bit",
+       {},
+       FragmentOf(Cat({{0x17, 0x06, 0x17, 0x01, 0x02, 0x01, 0x0A, 0x00}, kDayOne})),
+       Join({FlaggedPoint("CNT2", 1, "u16:10"), {"CNT2_TIME=" + kDayOneDate}})},
+      {"31.7 frozen analog, single",
+       {},
+       FragmentOf(Cat({{0x1F, 0x07, 0x00, 0x01, 0x01, 0x01}, kSingle1p5})),
+       FlaggedPoint("AI1", 1, "f64:1.5")},
+      {"31.8 frozen analog, double",
+       {},
+       FragmentOf(Cat({{0x1F, 0x08, 0x00, 0x01, 0x01, 0x01}, kDoubleMinus2p25})),
+       FlaggedPoint("AI1", 1, "f64:-2.25")},
+      {"32.5 analog event, single",
+       {},
+       FragmentOf(Cat({{0x20, 0x05, 0x17, 0x01, 0x03, 0x01}, kSingle1p5})),
+       FlaggedPoint("AI3", 1, "f64:1.5")},
+      {"32.6 analog event, double",
+       {},
+       FragmentOf(Cat({{0x20, 0x06, 0x17, 0x01, 0x03, 0x01}, kDoubleMinus2p25})),
+       FlaggedPoint("AI3", 1, "f64:-2.25")},
+      {"32.7 analog event, single with time",
+       {},
+       FragmentOf(Cat({{0x20, 0x07, 0x17, 0x01, 0x03, 0x41}, kSingle1p5, kDayOne})),
+       Join({FlaggedPoint("AI3", 0x41, "f64:1.5"), {"AI3_TIME=" + kDayOneDate}})},
+      {"32.8 analog event, double with time",
+       {},
+       FragmentOf(Cat({{0x20, 0x08, 0x17, 0x01, 0x03, 0x01}, kDoubleMinus2p25, kDayOne})),
+       Join({FlaggedPoint("AI3", 1, "f64:-2.25"), {"AI3_TIME=" + kDayOneDate}})},
+      {"33.1 frozen analog event, 32-bit signed",
+       {},
+       FragmentOf({0x21, 0x01, 0x17, 0x01, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}),
+       FlaggedPoint("AI0", 1, "i32:-1")},
+      {"33.2 frozen analog event, 16-bit signed",
+       {},
+       FragmentOf({0x21, 0x02, 0x17, 0x01, 0x00, 0x01, 0xFE, 0xFF}),
+       FlaggedPoint("AI0", 1, "i16:-2")},
+      {"33.3 frozen analog event, 32-bit with time",
+       {},
+       FragmentOf(Cat({{0x21, 0x03, 0x17, 0x01, 0x00, 0x01, 0x07, 0x00, 0x00, 0x00}, kDayOne})),
+       Join({FlaggedPoint("AI0", 1, "i32:7"), {"AI0_TIME=" + kDayOneDate}})},
+      {"33.4 frozen analog event, 16-bit with time",
+       {},
+       FragmentOf(Cat({{0x21, 0x04, 0x17, 0x01, 0x00, 0x01, 0x07, 0x00}, kDayOne})),
+       Join({FlaggedPoint("AI0", 1, "i16:7"), {"AI0_TIME=" + kDayOneDate}})},
+      {"33.5 frozen analog event, single",
+       {},
+       FragmentOf(Cat({{0x21, 0x05, 0x17, 0x01, 0x00, 0x01}, kSingle1p5})),
+       FlaggedPoint("AI0", 1, "f64:1.5")},
+      {"33.6 frozen analog event, double",
+       {},
+       FragmentOf(Cat({{0x21, 0x06, 0x17, 0x01, 0x00, 0x01}, kDoubleMinus2p25})),
+       FlaggedPoint("AI0", 1, "f64:-2.25")},
+      {"33.7 frozen analog event, single with time",
+       {},
+       FragmentOf(Cat({{0x21, 0x07, 0x17, 0x01, 0x00, 0x01}, kSingle1p5, kDayOne})),
+       Join({FlaggedPoint("AI0", 1, "f64:1.5"), {"AI0_TIME=" + kDayOneDate}})},
+      {"33.8 frozen analog event, double with time",
+       {},
+       FragmentOf(Cat({{0x21, 0x08, 0x17, 0x01, 0x00, 0x01}, kDoubleMinus2p25, kDayOne})),
+       Join({FlaggedPoint("AI0", 1, "f64:-2.25"), {"AI0_TIME=" + kDayOneDate}})},
+      {"34.3 single deadband, no flag",
+       {},
+       FragmentOf({0x22, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x41}),
+       {"AI0=f64:10"}},
+      {"42.1 analog output event, 32-bit",
+       {},
+       FragmentOf({0x2A, 0x01, 0x17, 0x01, 0x01, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}),
+       FlaggedPoint("AO1", 1, "i32:-1")},
+      {"42.2 analog output event, 16-bit",
+       {},
+       FragmentOf({0x2A, 0x02, 0x17, 0x01, 0x01, 0x01, 0x05, 0x00}),
+       FlaggedPoint("AO1", 1, "i16:5")},
+      {"42.3 analog output event, 32-bit with time",
+       {},
+       FragmentOf(Cat({{0x2A, 0x03, 0x17, 0x01, 0x01, 0x01, 0x05, 0x00, 0x00, 0x00}, kDayOne})),
+       Join({FlaggedPoint("AO1", 1, "i32:5"), {"AO1_TIME=" + kDayOneDate}})},
+      {"42.4 analog output event, 16-bit with time",
+       {},
+       FragmentOf(Cat({{0x2A, 0x04, 0x17, 0x01, 0x01, 0x01, 0x05, 0x00}, kDayOne})),
+       Join({FlaggedPoint("AO1", 1, "i16:5"), {"AO1_TIME=" + kDayOneDate}})},
+      {"42.5 analog output event, single",
+       {},
+       FragmentOf(Cat({{0x2A, 0x05, 0x17, 0x01, 0x01, 0x01}, kSingle1p5})),
+       FlaggedPoint("AO1", 1, "f64:1.5")},
+      {"42.6 analog output event, double",
+       {},
+       FragmentOf(Cat({{0x2A, 0x06, 0x17, 0x01, 0x01, 0x01}, kDoubleMinus2p25})),
+       FlaggedPoint("AO1", 1, "f64:-2.25")},
+      {"42.7 analog output event, single with time",
+       {},
+       FragmentOf(Cat({{0x2A, 0x07, 0x17, 0x01, 0x01, 0x01}, kSingle1p5, kDayOne})),
+       Join({FlaggedPoint("AO1", 1, "f64:1.5"), {"AO1_TIME=" + kDayOneDate}})},
+      {"42.8 analog output event, double with time",
+       {},
+       FragmentOf(Cat({{0x2A, 0x08, 0x17, 0x01, 0x01, 0x01}, kDoubleMinus2p25, kDayOne})),
+       Join({FlaggedPoint("AO1", 1, "f64:-2.25"), {"AO1_TIME=" + kDayOneDate}})},
+      {"43.1 analog command event: status code, then the value",
+       {},
+       FragmentOf({0x2B, 0x01, 0x17, 0x01, 0x01, 0x84, 0xFF, 0xFF, 0xFF, 0xFF}),
+       {"AOC1_STATE=u8:4", "AOC1=i32:-1"}},
+      {"43.2 analog command event, 16-bit",
+       {},
+       FragmentOf({0x2B, 0x02, 0x17, 0x01, 0x01, 0x00, 0x05, 0x00}),
+       {"AOC1_STATE=u8:0", "AOC1=i16:5"}},
+      {"43.3 analog command event, 32-bit with time",
+       {},
+       FragmentOf(Cat({{0x2B, 0x03, 0x17, 0x01, 0x01, 0x00, 0x05, 0x00, 0x00, 0x00}, kDayOne})),
+       {"AOC1_STATE=u8:0", "AOC1=i32:5", "AOC1_TIME=" + kDayOneDate}},
+      {"43.4 analog command event, 16-bit with time",
+       {},
+       FragmentOf(Cat({{0x2B, 0x04, 0x17, 0x01, 0x01, 0x00, 0x05, 0x00}, kDayOne})),
+       {"AOC1_STATE=u8:0", "AOC1=i16:5", "AOC1_TIME=" + kDayOneDate}},
+      {"43.5 analog command event, single",
+       {},
+       FragmentOf(Cat({{0x2B, 0x05, 0x17, 0x01, 0x01, 0x00}, kSingle1p5})),
+       {"AOC1_STATE=u8:0", "AOC1=f64:1.5"}},
+      {"43.6 analog command event, double",
+       {},
+       FragmentOf(Cat({{0x2B, 0x06, 0x17, 0x01, 0x01, 0x00}, kDoubleMinus2p25})),
+       {"AOC1_STATE=u8:0", "AOC1=f64:-2.25"}},
+      {"43.7 analog command event, single with time",
+       {},
+       FragmentOf(Cat({{0x2B, 0x07, 0x17, 0x01, 0x01, 0x00}, kSingle1p5, kDayOne})),
+       {"AOC1_STATE=u8:0", "AOC1=f64:1.5", "AOC1_TIME=" + kDayOneDate}},
+      {"43.8 analog command event, double with time",
+       {},
+       FragmentOf(Cat({{0x2B, 0x08, 0x17, 0x01, 0x01, 0x00}, kDoubleMinus2p25, kDayOne})),
+       {"AOC1_STATE=u8:0", "AOC1=f64:-2.25", "AOC1_TIME=" + kDayOneDate}},
+      {"50.1 time and date as a value",
+       {},
+       FragmentOf(Cat({{0x32, 0x01, 0x07, 0x01}, kDayOne})),
+       {"TIME0=" + kDayOneDate}},
+      {"50.3 last recorded time as a value",
+       {},
+       FragmentOf(Cat({{0x32, 0x03, 0x07, 0x01}, kDayOne})),
+       {"RECTIME0=" + kDayOneDate}},
+      {"51.1 without a relative time after it gives nothing and takes no name",
+       {"N1"},
+       FragmentOf(Cat({{0x33, 0x01, 0x07, 0x01}, kDayOne, {0x1E, 0x04, 0x00, 0x02, 0x02, 0x09, 0x00}})),
+       {"N1=i16:9"}},
+      {"51.2 unsynchronized, the largest relative time",
+       {},
+       FragmentOf(Cat({{0x33, 0x02, 0x07, 0x01}, kDayOne, {0x02, 0x03, 0x17, 0x01, 0x02, 0x80, 0xFF, 0xFF}})),
+       Join({{"DI2=u32:1", "DI2_STATE=u8:0"}, Flags("DI2", 0x80), {"DI2_TIME=date:25570.000759"}})},
+      {"51.1 at the top of 48 bits: the sum does not wrap",
+       {},
+       FragmentOf({0x33, 0x01, 0x07, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  //
+                   0x02, 0x03, 0x17, 0x01, 0x02, 0x80, 0xFF, 0xFF}),
+       Join({{"DI2=u32:1", "DI2_STATE=u8:0"}, Flags("DI2", 0x80), {"DI2_TIME=date:3283381.231206"}})},
+      {"a later 51.1 replaces the earlier one",
+       {},
+       FragmentOf(Cat({{0x33, 0x01, 0x07, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x33, 0x01, 0x07, 0x01},
+                       kDayOne,
+                       {0x02, 0x03, 0x17, 0x01, 0x02, 0x80, 0x00, 0x00}})),
+       Join({{"DI2=u32:1", "DI2_STATE=u8:0"}, Flags("DI2", 0x80), {"DI2_TIME=" + kDayOneDate}})},
+      {"52.1 coarse delay in milliseconds",
+       {},
+       FragmentOf({0x34, 0x01, 0x07, 0x01, 0x02, 0x00}),
+       {"DELAY0=u32:2000"}},
+      {"52.2 fine delay",
+       {},
+       FragmentOf({0x34, 0x02, 0x07, 0x01, 0xF4, 0x01}),
+       {"DELAY0=u16:500"}},
+      {"80.1 internal indications as packed points",
+       {},
+       FragmentOf({0x50, 0x01, 0x00, 0x00, 0x0F, 0x90, 0x01}),
+       {"IIN_BIT0=u32:0", "IIN_BIT1=u32:0", "IIN_BIT2=u32:0", "IIN_BIT3=u32:0", "IIN_BIT4=u32:1",
+        "IIN_BIT5=u32:0", "IIN_BIT6=u32:0", "IIN_BIT7=u32:1", "IIN_BIT8=u32:1", "IIN_BIT9=u32:0",
+        "IIN_BIT10=u32:0", "IIN_BIT11=u32:0", "IIN_BIT12=u32:0", "IIN_BIT13=u32:0", "IIN_BIT14=u32:0",
+        "IIN_BIT15=u32:0"}},
+      {"102.1 unsigned 8-bit integers",
+       {},
+       FragmentOf({0x66, 0x01, 0x00, 0x03, 0x04, 0x07, 0xFF}),
+       {"UINT3=u8:7", "UINT4=u8:255"}},
+      {"110.5 octet string: the variation is the length",
+       {},
+       FragmentOf({0x6E, 0x05, 0x00, 0x01, 0x01, 'H', 'e', 'l', 'l', 'o'}),
+       {"OSTR1=str:Hello"}},
+      {"111.3 octet string event with an index prefix",
+       {},
+       FragmentOf({0x6F, 0x03, 0x17, 0x01, 0x02, 'a', 'b', 'c'}),
+       {"OSTR2=str:abc"}},
+  };
+  for (const TLayoutCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDecodeRun run(c.Names);
+    EXPECT_EQ(run.Points(c.Fragment), c.Values);
+    EXPECT_EQ(run.Log, std::vector<std::string>{});
+  }
+}
+
+TEST(ResponseDecoder, OctetStringsOfTheLongestLength) {
+  TOctets objects = {0x6E, 0xFF, 0x00, 0x00, 0x00};
+  objects.insert(objects.end(), 255, 'x');
+  TDecodeRun run;
+  EXPECT_EQ(run.Points(FragmentOf(objects)), std::vector<std::string>{"OSTR0=str:" + std::string(255, 'x')});
+  EXPECT_TRUE(run.Log.empty());
+}
+
+// An object of fixed size that the catalogue does not name is read past
+// with a warning, and the objects after it are decoded.
+TEST(ResponseDecoder, ObjectsNotNamedAreSkipped) {
+  const std::vector<TErrorCase> cases = {
+      {"41.1 between two analog objects",
+       FragmentOf({0x1E, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00,                          //
+                   0x29, 0x01, 0x17, 0x01, 0x03, 0x05, 0x00, 0x00, 0x00, 0x00,    //
+                   0x1E, 0x04, 0x00, 0x01, 0x01, 0x07, 0x00}),
+       {"AI0=i16:5", "AI1=i16:7"},
+       {"W Object 0x2901 from 4 not decoded: 6 octets skipped"}},
+      {"50.4 over a range, 11 octets each",
+       FragmentOf(Cat({{0x32, 0x04, 0x00, 0x00, 0x01}, TOctets(22, 0xAA), {0x14, 0x06, 0x00, 0x00, 0x00, 0x03, 0x00}})),
+       {"CNT0=u16:3"},
+       {"W Object 0x3204 from 4 not decoded: 22 octets skipped"}},
+      {"112.3 virtual terminal output: the variation is the length",
+       FragmentOf({0x70, 0x03, 0x28, 0x01, 0x00, 0x00, 0x00, 0x41, 0x42, 0x43, 0x14, 0x06, 0x00, 0x00, 0x00, 0x03, 0x00}),
+       {"CNT0=u16:3"},
+       {"W Object 0x7003 from 4 not decoded: 5 octets skipped"}},
+      {"110.0 carries no octets to name",
+       FragmentOf({0x6E, 0x00, 0x00, 0x00, 0x03, 0x14, 0x06, 0x00, 0x00, 0x00, 0x03, 0x00}),
+       {"CNT0=u16:3"},
+       {"W Object 0x6E00 from 4 not decoded: 0 octets skipped"}},
+      {"a skipped object cut short ends the walk, the points before stay",
+       FragmentOf({0x1E, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x29, 0x04, 0x07, 0x02, 0x00, 0x00, 0x00}),
+       {"AI0=i16:5"},
+       {"E Invalid data packet length (rec: 0, pos: 18, offset: 16, len: 18)"}},
+  };
+  for (const TErrorCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDecodeRun run;
+    EXPECT_EQ(run.Points(c.Fragment), c.Points);
+    EXPECT_EQ(run.Log, c.Log);
+  }
+}
+
+// Relative times count from the common time of occurrence of the same
+// fragment; without one there is no time to report.
+TEST(ResponseDecoder, CommonTimeBelongsToOneFragment) {
+  TDecodeRun run;
+  run.Decode(FragmentOf(Cat({{0x33, 0x01, 0x07, 0x01}, kDayOne})));
+  const auto values = run.Points(FragmentOf({0x04, 0x03, 0x17, 0x01, 0x01, 0x41, 0x10, 0x00}));
+  EXPECT_EQ(values.back(), "DBI1_CHATTER_FILTER=bool:False");
 }
 
 }  // namespace

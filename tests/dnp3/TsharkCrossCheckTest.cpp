@@ -1,5 +1,6 @@
 // The frames this module sends, as an independent DNP3 dissector (tshark)
-// reads them: valid CRCs and the object header the request asked for.
+// reads them: valid CRCs and the object header the request asked for; and
+// the values of recorded responses, as the same dissector reads them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "base/zymFormat.h"
 #include "dnp3/LinkFrame.h"
 #include "dnp3/RequestBuilder.h"
+#include "dnp3/ResponseDecoder.h"
+#include "dnp3/TransportReassembly.h"
 #include "tests/dnp3/PcapFile.h"
 #include "tests/dnp3/RequestFixtures.h"
 
@@ -141,6 +144,74 @@ TEST_F(TsharkCrossCheck, AcknowledgementAndMultiBlockFramesHaveValidCrcs) {
   EXPECT_EQ(request[kSequence], "5");
   EXPECT_EQ(rows[1][kHeaderCrc], kGood);
   EXPECT_EQ(rows[1][kChunkCrc], "");
+}
+
+// The values of every response fragment of a capture, decoded as the
+// receive path decodes them, and the log lines the decoding wrote.
+struct TCaptureValues {
+  std::vector<std::string> Analogs, Counters, AnalogOutputs;  // values in decoding order
+  std::vector<std::string> Log;
+};
+
+// Names such as AI12: the memory type word followed by digits only.
+bool IsBaseName(const std::string& name, const std::string& word) {
+  return name.size() > word.size() && name.compare(0, word.size(), word) == 0 &&
+         name.find_first_not_of("0123456789", word.size()) == std::string::npos;
+}
+
+TCaptureValues DecodeCapture(const std::string& file) {
+  TCaptureValues out;
+  TDecodeContext context;
+  context.Log = [&out](TDecodeLogKind, std::string_view text) { out.Log.emplace_back(text); };
+  TTransportReassembly reassembly;
+  for (const auto& payload : test::ReadTcpPayloads(file)) {
+    for (size_t pos = 0; pos < payload.size();) {
+      const TLinkScan scan = ScanLink(payload, pos);
+      if (scan.Kind != TLinkScanKind::Frame) break;
+      pos = scan.Offset + scan.Length;
+      const TLinkFrame frame = LinkFrameAt(payload, scan);
+      if (frame.Control & kCtrlDir) continue;  // from a master
+      const TLinkUserData user = GatherUserData(frame.Octets);
+      if (!user.CrcOk || user.Data.empty()) continue;
+      if (reassembly.Push(user.Data).Status != TSegmentStatus::Complete) continue;
+      const std::span<const uint8_t> fragment = reassembly.Fragment();
+      if (fragment.size() < 2 || (fragment[1] != 0x81 && fragment[1] != 0x82)) continue;
+      TzymParamsList list;
+      DecodeFragment(fragment, context, list);
+      for (int i = 0; i < list.Count(); ++i) {
+        const TzymParamsListItem* item = list.GetItem(i);
+        const std::string value = item->Value().ToAnsi();
+        if (IsBaseName(item->Name, "AI")) out.Analogs.push_back(value);
+        if (IsBaseName(item->Name, "CNT")) out.Counters.push_back(value);
+        if (IsBaseName(item->Name, "AO")) out.AnalogOutputs.push_back(value);
+      }
+    }
+  }
+  return out;
+}
+
+// The dissector's values of one field over the whole capture, in order.
+std::vector<std::string> DissectorValues(const std::string& file, const char* field) {
+  int status = 0;
+  const std::string out = RunCommand(
+      Format("%s -n -r '%s' -T fields -E occurrence=a -E aggregator=';' -e %s", kTshark, file.c_str(), field), status);
+  std::vector<std::string> values;
+  for (const std::string& line : Split(out, '\n'))
+    for (const std::string& value : Split(line, ';'))
+      if (!value.empty()) values.push_back(value);
+  return values;
+}
+
+TEST_F(TsharkCrossCheck, RecordedResponsesGiveTheDissectorsValues) {
+  for (const char* name : {"iti_read_and_response.pcap", "zeek_dnp3_read.pcap", "iti_dnp3_test_data_part1.pcap"}) {
+    SCOPED_TRACE(name);
+    const std::string file = std::string(ZYM_DNP3_TEST_DATA) + "/" + name;
+    const TCaptureValues values = DecodeCapture(file);
+    for (const std::string& line : values.Log) EXPECT_EQ(line.find("Unsupported ObjVar"), std::string::npos) << line;
+    EXPECT_EQ(values.Analogs, DissectorValues(file, "dnp3.al.ana.int"));
+    EXPECT_EQ(values.Counters, DissectorValues(file, "dnp3.al.cnt"));
+    EXPECT_EQ(values.AnalogOutputs, DissectorValues(file, "dnp3.al.anaout.int"));
+  }
 }
 
 }  // namespace

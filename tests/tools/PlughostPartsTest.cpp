@@ -281,6 +281,34 @@ TEST(PlughostPacket, PrintsEveryTypeInEveryFormat) {
   const std::string table = FormatPacket({TFormat::Table}, p, 4);
   EXPECT_EQ(table.substr(0, table.find('\n')), "packet 4  data source 2  received 2023-11-14T22:13:20.123Z");
   EXPECT_NE(table.find("\n  AI0             i32       -300\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n  IIN1            u8        144  [NEED_TIME, DEVICE_RESTART]\n"), std::string::npos) << table;
+}
+
+TEST(PlughostPacket, InternalIndicationBitsByName) {
+  const struct {
+    const char* Name;
+    uint8_t Value;
+    const char* Text;
+  } cases[] = {
+      {"IIN1", 0x00, ""},
+      {"IIN1", 0x01, "  [BROADCAST]"},
+      {"IIN1", 0x0E, "  [CLASS_1_EVENTS, CLASS_2_EVENTS, CLASS_3_EVENTS]"},
+      {"IIN2", 0x0A, "  [OBJECT_UNKNOWN, EVENT_BUFFER_OVERFLOW]"},
+      {"IIN2", 0xE0, "  [CONFIG_CORRUPT, RESERVED_2, RESERVED_1]"},
+      {"IIN3", 0x01, ""},
+      {"DI0", 0x01, ""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    zymVARIANT octet{};
+    octet.vt = ZYM_VT_UI1;
+    octet.u.bVal = c.Value;
+    AppendIinBits(out, c.Name, octet);
+    EXPECT_EQ(out, c.Text) << c.Name << " " << int(c.Value);
+  }
+  std::string out;
+  AppendIinBits(out, "IIN1", Variant(ZYM_VT_UI4, [](zymVARIANT& v) { v.u.ulVal = 1; }));
+  EXPECT_EQ(out, "") << "a value of another type is no indication octet";
 }
 
 TEST(PlughostPacket, RawFramesAreEscapedForMachinesAndHexForPeople) {

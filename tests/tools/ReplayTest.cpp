@@ -67,7 +67,9 @@ TEST_F(CaptureReplay, ZeekReadResponseValues) {
 // tshark reads the response of iti_read_and_response.pcap as 1.2 points
 // 0..9, all 0 with "Offline, Restart" (flags 0x02), then 3.2, which this
 // plug-in does not decode: the walk stops there with a logged error.
-TEST_F(CaptureReplay, ItiResponseStopsAtTheUnsupportedDoubleBitInputs) {
+// The double-bit inputs (3.2) after the binary inputs no longer end the
+// response: the counters, analogs and outputs after them are decoded too.
+TEST_F(CaptureReplay, ItiResponseDecodesPastTheDoubleBitInputs) {
   if (!ModuleMissing().empty()) GTEST_SKIP() << ModuleMissing();
   const TRun run = ReplayFile(Capture("iti_read_and_response.pcap"));
   ASSERT_EQ(run.Exit, 0) << run.Err;
@@ -78,9 +80,12 @@ TEST_F(CaptureReplay, ItiResponseStopsAtTheUnsupportedDoubleBitInputs) {
   EXPECT_EQ(packets[0]["DI9_STATE"], "2");
   EXPECT_EQ(packets[0]["DI9_RESTART"], "true");
   EXPECT_EQ(packets[0]["DI9_ONLINE"], "false");
-  EXPECT_EQ(packets[0]["AI0"], "<none>");
-  EXPECT_NE(run.Err.find("Unsupported ObjVar"), std::string::npos) << run.Err;
-  EXPECT_NE(run.Err.find("0x0302"), std::string::npos) << run.Err;
+  EXPECT_EQ(packets[0]["DBI9"], "0");
+  EXPECT_EQ(packets[0]["DBI9_STATE"], "2");
+  EXPECT_EQ(packets[0]["DBI9_RESTART"], "true");
+  EXPECT_EQ(packets[0]["AI0"], "0");
+  EXPECT_EQ(packets[0]["AO9"], "0");
+  EXPECT_EQ(run.Err.find("Unsupported ObjVar"), std::string::npos) << run.Err;
 }
 
 // tshark reads the class 0 answer of zeek_dnp3_link_only.pcap as two

@@ -32,7 +32,7 @@ void AppendPointValue(TBytes& out, const zym::TPointLayout& layout, const TPoint
   if (layout.Kind == zym::TPointValueKind::StatusOctet) {
     w.U8(static_cast<uint8_t>((point.Flags & 0x7F) | (point.Value != 0 ? 0x80 : 0)));
   } else {
-    if (layout.FlagOctet) w.U8(point.Flags);
+    if (layout.Status == zym::TStatusPlace::BeforeValue) w.U8(point.Flags);
     if (layout.Kind == zym::TPointValueKind::Float32) {
       w.F32(static_cast<float>(point.Value));
     } else if (layout.Kind == zym::TPointValueKind::Float64) {

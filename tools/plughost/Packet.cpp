@@ -30,7 +30,28 @@ unsigned char Windows1252Octet(uint16_t c) {
   return '?';
 }
 
+// Names of the bits of the two internal-indication octets, bit 0 first.
+constexpr std::string_view kIin1Bits[8] = {"BROADCAST",   "CLASS_1_EVENTS", "CLASS_2_EVENTS", "CLASS_3_EVENTS",
+                                           "NEED_TIME",   "LOCAL_CONTROL",  "DEVICE_TROUBLE", "DEVICE_RESTART"};
+constexpr std::string_view kIin2Bits[8] = {"NO_FUNC_CODE_SUPPORT", "OBJECT_UNKNOWN",    "PARAMETER_ERROR",
+                                           "EVENT_BUFFER_OVERFLOW", "ALREADY_EXECUTING", "CONFIG_CORRUPT",
+                                           "RESERVED_2",            "RESERVED_1"};
+
 }  // namespace
+
+void AppendIinBits(std::string& out, std::string_view name, const zymVARIANT& v) {
+  if (v.vt != ZYM_VT_UI1) return;
+  const std::string_view* bits = name == "IIN1" ? kIin1Bits : name == "IIN2" ? kIin2Bits : nullptr;
+  if (!bits) return;
+  const char* separator = "  [";
+  for (unsigned bit = 0; bit < 8; ++bit) {
+    if (!((v.u.bVal >> bit) & 1)) continue;
+    out += separator;
+    out += bits[bit];
+    separator = ", ";
+  }
+  if (v.u.bVal != 0) out += ']';
+}
 
 std::string_view TypeName(TValueType type) {
   switch (type) {
@@ -318,6 +339,7 @@ void AppendTable(std::string& out, const TPrintChoice& choice, const TPacket& p,
     out += type;
     out.append(type.size() < 10 ? 10 - type.size() : 1, ' ');
     AppendReadable(out, item.Value.Raw());
+    AppendIinBits(out, item.Name, item.Value.Raw());
     out += '\n';
   }
 }

@@ -59,6 +59,9 @@ struct TPrintChoice {
 // the variant kind, which carries no zone).
 std::string IsoTime(std::chrono::system_clock::time_point t);
 std::string IsoOleDate(double days);
+// For the values IIN1 and IIN2 (one octet each): "  [NAME, NAME]" with the
+// names of the set bits; nothing for other values or no set bit.
+void AppendIinBits(std::string& out, std::string_view name, const zymVARIANT& v);
 
 std::string CsvHeader();
 
