@@ -1,6 +1,8 @@
 // The communicator's life, its request list and its request queue.
 #include "module/SerialPortDM.h"
 
+#include <algorithm>
+
 #include "base/zymFormat.h"
 #include "classes/ClassRegistry.h"
 #include "dnp3/AppHeader.h"
@@ -119,6 +121,26 @@ void TSerialPortDM::QueueTick() {
   }
   if (FQueuePos < 0 && FIdleUntil != 0 && GetTick64() < FIdleUntil) return;
   RunQueue();
+  PaceTicks();
+}
+
+void TSerialPortDM::RequestReset() {
+  FResetRequest = true;
+  // The reset comes with the next tick: soon, also for an idle queue.
+  if (FQueue && FQueue->InOwnerThread() && FQueue->Interval() != FTickInterval) FQueue->SetInterval(FTickInterval);
+}
+
+// An idle queue need not tick every 50 ms: the timer waits until the next
+// request comes due, a second at most, so that a change made elsewhere (a
+// new request list from another thread) is seen soon. Whatever the receive
+// path starts it sends itself; a request in flight brings the pace back.
+void TSerialPortDM::PaceTicks() {
+  if (!FQueue || !FQueue->InOwnerThread()) return;
+  const uint64_t now = GetTick64();
+  uint32_t interval = FTickInterval;
+  if (FQueuePos < 0 && FIdleUntil > now)
+    interval = static_cast<uint32_t>(std::clamp<uint64_t>(FIdleUntil - now, FTickInterval, kLongestIdleTick));
+  if (FQueue->Interval() != interval) FQueue->SetInterval(interval);
 }
 
 int TSerialPortDM::FindDue(int from, uint64_t now) const {

@@ -54,6 +54,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   static constexpr uint32_t kQueueInterval = 50;     // ms between queue ticks
   static constexpr uint32_t kAnswerLimit = 2000;     // ms a request without a timeout of its own waits
   static constexpr uint32_t kIdleLimit = 64000;      // ms of silence after which buffered octets go
+  static constexpr uint32_t kLongestIdleTick = 1000; // ms between ticks of a queue with nothing due
   static constexpr int32_t kBufferCapacity = 2048;
   static constexpr int32_t kBufferDropSize = 64;
   static constexpr int32_t kBufferKeep = 1024;       // octets kept between deliveries
@@ -76,7 +77,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // Restarts the queue from scratch: every request due, "once" requests too.
   void ResetSchedule();
   // Asks the next tick to restart the queue (the host's port-open event).
-  void RequestReset() { FResetRequest = true; }
+  void RequestReset();
   // Synchronises the clock of every outstation whose time sync is on.
   void SyncTimeNow();
 
@@ -127,6 +128,8 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // The tick before which no request can come due, with none waiting.
   uint64_t NextDueTick(uint64_t now) const;
   void ReportTimeout(const TRequestItem& request);
+  // The timer's interval for what the queue has ahead (its own thread only).
+  void PaceTicks();
   // ---- the master's own duties (SerialPortDuties.cpp), under the request
   // list's exclusive lock -----------------------------------------------------
   // One line per outstation address of an enabled request, started.
@@ -139,16 +142,17 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   bool DutiesPending() const;
   // Sends the next step of any outstation; true when one went out.
   bool SendDutyStep(uint64_t now);
-  // The IIN of a response, and the end of the step it answered.
-  void DutyIin(uint16_t src, std::span<const uint8_t> fragment, bool unsolicited);
+  // The IIN of a response; true when it left a step to send.
+  bool DutyIin(uint16_t src, std::span<const uint8_t> fragment, bool unsolicited);
   void DutyAnswered(TDutyLine& line, std::span<const uint8_t> fragment);
   bool SendFrame(std::span<const uint8_t> frame);
   // ---- the receive path (SerialPortReceive.cpp) ----------------------------
   // Takes every complete frame out of the receive buffer and handles it;
-  // true when an answer ended a request's wait.
+  // true when the queue has work: an answer ended a request's wait, or a
+  // report left a step of the master's own to send.
   bool ExtractFrames(TDelivery& delivery);
   void OnBadHeader(const TLinkFrame& frame);
-  // The link layer of one frame; true when it ended a request's wait.
+  // The link layer of one frame; true when the queue has work (see ExtractFrames).
   bool OnFrame(const TLinkFrame& frame, TDelivery& delivery);
   bool JoinSegment(const TLinkFrame& frame, TDelivery& delivery);
   bool OnFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,

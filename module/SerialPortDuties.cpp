@@ -79,10 +79,13 @@ TSerialPortDM::TDutyLine* TSerialPortDM::LineOf(const TRequestItem* request) {
 }
 
 void TSerialPortDM::SyncTimeNow() {
-  WriteGuard guard(FRequestLock);
-  for (const auto& line : FDuties)
-    if (line->Duties.Settings().TimeSync != TTimeSync::Off) line->Duties.SyncTimeNow();
-  FIdleUntil = 0;
+  {
+    WriteGuard guard(FRequestLock);
+    for (const auto& line : FDuties)
+      if (line->Duties.Settings().TimeSync != TTimeSync::Off) line->Duties.SyncTimeNow();
+    FIdleUntil = 0;
+  }
+  QueueTick();  // at once, not at the idle queue's next tick
 }
 
 bool TSerialPortDM::DutyInFlight(uint64_t now) {
@@ -132,17 +135,18 @@ bool TSerialPortDM::SendDutyStep(uint64_t now) {
   return false;
 }
 
-void TSerialPortDM::DutyIin(uint16_t src, std::span<const uint8_t> fragment, bool unsolicited) {
-  if (fragment.size() < kResponseHeaderSize) return;
+bool TSerialPortDM::DutyIin(uint16_t src, std::span<const uint8_t> fragment, bool unsolicited) {
+  if (fragment.size() < kResponseHeaderSize) return false;
   WriteGuard guard(FRequestLock);
   TDutyLine* line = DutiesOf(src);
-  if (!line) return;
+  if (!line) return false;
   const uint8_t iin1 = fragment[2];
   // A restarted outstation says so with an empty unsolicited response:
   // everything a start calls for goes again.
   if (unsolicited && !CarriesObjects(fragment) && (iin1 & kIin1DeviceRestart)) line->Duties.Start();
   line->Duties.OnIin(iin1, fragment[3], GetTick64());
   FIdleUntil = 0;
+  return line->Duties.Pending();
 }
 
 void TSerialPortDM::DutyAnswered(TDutyLine& line, std::span<const uint8_t> fragment) {

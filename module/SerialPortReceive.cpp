@@ -83,7 +83,7 @@ bool TSerialPortDM::ExtractFrames(TDelivery& delivery) {
   FOwner->LockModule();
   Finally unlockModule{[this] { FOwner->UnlockModule(); }};
 
-  bool waitEnded = false;
+  bool queueWork = false;
   size_t consumed = 0;
   for (size_t pos = 0;;) {
     const TLinkScan scan = ScanLink(octets, pos);
@@ -98,11 +98,11 @@ bool TSerialPortDM::ExtractFrames(TDelivery& delivery) {
       continue;
     }
     ++FCounters.Frames;
-    if (OnFrame(frame, delivery)) waitEnded = true;
+    if (OnFrame(frame, delivery)) queueWork = true;
     pos = consumed = scan.Offset + scan.Length;
   }
   if (consumed > 0) FBuffer.Drop(static_cast<int32_t>(consumed));
-  return waitEnded;
+  return queueWork;
 }
 
 void TSerialPortDM::OnBadHeader(const TLinkFrame& frame) {
@@ -177,8 +177,8 @@ bool TSerialPortDM::OnFragment(const TLinkFrame& frame, std::span<const uint8_t>
       // and ends no wait.
       ++FCounters.Unsolicited;
       DecodeAndDeliver(nullptr, frame, fragment, frames, delivery);
-      DutyIin(frame.Src, fragment, true);
-      return false;
+      // What it announces may call for a step at once.
+      return DutyIin(frame.Src, fragment, true);
     case TFragmentKind::Other:
       ++FCounters.Skipped;
       return false;

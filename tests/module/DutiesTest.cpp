@@ -195,9 +195,9 @@ TEST_F(Duties, RestartedOutstationsEmptyUnsolicitedReportStartsOver) {
   // FIR FIN CON UNS, IIN1.7: confirmed, then the start's steps.
   Deliver(Frame(10, 1, Hex("C0 F3 82 80 00")));
   const auto sent = TakeSent();
-  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(ApduOf(sent[0]), "00") << "the CONFIRM";
-  EXPECT_EQ(Step(), Apdus{kIntegrity});
+  EXPECT_EQ(ApduOf(sent[1]), kIntegrity) << "at once";
 }
 
 TEST_F(Duties, TimeSyncOnDemand) {

@@ -143,3 +143,35 @@ TEST_F(Queue, StopsWhileTheQueueFlagIsOff) {
 
 }  // namespace
 }  // namespace zym::test
+
+namespace zym::test {
+namespace {
+
+TEST_F(Queue, AnIdleQueueTicksOnlyWhenSomethingComesDue) {
+  Source(ConfigXml({Read("1E01", true, 0, 400), Read("1E02", false, 0)}));
+  TickAfter(50);
+  ASSERT_EQ(Asked(TakeReads()), std::vector<std::string>{"1E 01"});
+  EXPECT_EQ(port->Queue()->Interval(), 50u) << "an answer awaited";
+  Deliver(WithSequence(kAnswer, 0));  // the once request goes at once
+  ASSERT_EQ(Asked(TakeReads()), std::vector<std::string>{"1E 02"});
+  Deliver(WithSequence(kAnswer, 1));
+  EXPECT_EQ(port->Queue()->Interval(), 400u) << "until the poll is due again";
+  TickAfter(400);
+  EXPECT_EQ(Asked(TakeReads()), std::vector<std::string>{"1E 01"});
+  EXPECT_EQ(port->Queue()->Interval(), 50u);
+
+  port = nullptr;
+  Source(ConfigXml({Read("1E02", false, 0)}));
+  TickAfter(50);
+  const auto once = TakeReads();
+  ASSERT_EQ(once.size(), 1u);
+  Deliver(WithSequence(kAnswer, SequenceOf(once[0])));
+  TickAfter(50);
+  EXPECT_EQ(port->Queue()->Interval(), TSerialPortDM::kLongestIdleTick) << "nothing will come due";
+  int32_t result = 0;
+  module->zymPluginEvent(*module, "PORT-OPEN", result, &rec);
+  EXPECT_EQ(port->Queue()->Interval(), 50u) << "the reset comes with the next tick";
+}
+
+}  // namespace
+}  // namespace zym::test
