@@ -295,6 +295,31 @@ TEST(EndToEnd, TheMasterClearsTheRestartBitAndSetsTheOutstationsClock) {
   EXPECT_GT(events, 0u) << run.Out.substr(0, 2000);
 }
 
+TEST(EndToEnd, EventsComeUnsolicitedOnceEnabledAndEachIsConfirmed) {
+  REQUIRE_MODULE();
+  TSimulator sim({"--change-every", "1", "--verbose"});
+  const std::string master = "<Master><Integrity>1</Integrity><UnsolicitedClasses>1,2,3</UnsolicitedClasses></Master>";
+  // Class 0 polls make the simulator's values change; their events come
+  // unsolicited, not through any class poll.
+  const std::string config = RequestFile("unsolicited.xml", {master, Polled("3C01", "300")});
+  const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--duration", "3"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const std::string simLog = sim.Stop();
+  ASSERT_NE(simLog.find("unsolicited on"), std::string::npos) << simLog;
+  size_t reports = 0, confirmed = 0;
+  for (size_t at = simLog.find("unsolicited seq "); at != std::string::npos; at = simLog.find("unsolicited seq ", at + 1))
+    ++reports;
+  for (size_t at = simLog.find("unsolicited confirm seq "); at != std::string::npos;
+       at = simLog.find("unsolicited confirm seq ", at + 1))
+    ++confirmed;
+  EXPECT_GE(reports, 3u) << simLog;
+  EXPECT_GE(confirmed + 1, reports) << "every report but perhaps the last confirmed\n" << simLog;
+  size_t eventValues = 0;
+  for (const TPacketOut& p : ParsePackets(run.Out))
+    if (p["MEMORY"] == "0202" || p["MEMORY"] == "1601" || p["MEMORY"] == "2001") ++eventValues;
+  EXPECT_GE(eventValues, 3u) << "the reports' events reach the output";
+}
+
 TEST(EndToEnd, FaultsLoseNoGoodFrameAndAreLogged) {
   REQUIRE_MODULE();
   struct Case {

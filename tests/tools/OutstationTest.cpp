@@ -501,3 +501,35 @@ TEST(Outstation, DoesWhatAMastersOwnRequestsAsk) {
 
 }  // namespace
 }  // namespace sim
+
+namespace sim {
+namespace {
+
+TEST(Outstation, ReportsEventsUnsolicitedOnceEnabledUntilConfirmed) {
+  TOutstation outstation = WithPoints("bi 0-1 0\ncnt 0 1\nai 0 1\n");
+  constexpr uint64_t kNow = 5'000'000;
+  EXPECT_TRUE(outstation.Poll(kNow).empty()) << "no master heard yet";
+  Reassemble(outstation.Receive(Request(0, {0x14, 60, 2, 0x06}), kNow));  // class 1 on
+  outstation.Database().ChangeValues(kNow);  // an event of each class
+  const TAnswer report = Reassemble(outstation.Poll(kNow));
+  ASSERT_EQ(report.Fragment.size() > 4, true);
+  EXPECT_EQ(report.Fragment[0], 0xF0) << "FIR FIN CON UNS, sequence 0";
+  EXPECT_EQ(report.Fragment[1], 0x82);
+  EXPECT_EQ(report.Fragment[4], 2) << "binary input events only (class 1)";
+  EXPECT_TRUE(outstation.Poll(kNow + 100).empty()) << "waiting for the confirmation";
+  // A class 1 poll meanwhile leaves the reported event to the report.
+  const TAnswer polled = Reassemble(outstation.Receive(Read(0x3C02, 0x06, 0, 0, {}, 1), kNow + 150));
+  EXPECT_EQ(polled.Fragment.size(), 4u);
+  const TAnswer again = Reassemble(outstation.Poll(kNow + 2100));
+  ASSERT_FALSE(again.Fragment.empty());
+  EXPECT_EQ(again.Fragment[0], 0xF0) << "sent again, the same sequence";
+  const TBytes confirm = zym::MakeLinkFrame(0xC4, kOutstation, kMaster, TBytes{0xC0, 0xD0, kFuncConfirm});
+  outstation.Receive(confirm, kNow + 2200);
+  EXPECT_TRUE(outstation.Poll(kNow + 2300).empty()) << "the event is gone";
+  const size_t classOne = std::count_if(outstation.Database().Events().begin(), outstation.Database().Events().end(),
+                                        [](const TEvent& e) { return e.Class == 1; });
+  EXPECT_EQ(classOne, 0u);
+}
+
+}  // namespace
+}  // namespace sim

@@ -81,6 +81,8 @@ void TOutstation::Reconnect() {
   sending_.reset();
   awaitedConfirm_.reset();
   sentEvents_.clear();
+  awaitedUnsolicited_.reset();
+  unsolicitedEvents_.clear();
 }
 
 std::vector<std::string> TOutstation::TakeNotes() { return std::exchange(notes_, {}); }
@@ -121,8 +123,12 @@ void TOutstation::HandleFrame(const zym::TLinkFrame& link, uint64_t nowMs, std::
   TAppRequest request;
   const std::span<const uint8_t> app(user.Data.data() + 1, user.Data.size() - 1);
   const bool parsed = ParseAppRequest(app, request);
+  master_ = link.Src;
   if (request.Function == kFuncConfirm && app.size() >= 2) {
-    HandleConfirm(request.Control & kAppSeqMask, writes);
+    if (request.Control & zym::kAppUns)
+      HandleUnsolicitedConfirm(request.Control & kAppSeqMask);
+    else
+      HandleConfirm(request.Control & kAppSeqMask, writes);
     return;
   }
   if (request.Function != kFuncRead || !parsed) {
@@ -145,16 +151,58 @@ void TOutstation::HandleConfirm(uint8_t seq, std::vector<TWrite>& writes) {
   ++stats_.Confirms;
   notes_.push_back("confirm seq " + std::to_string(seq));
   if (!awaitedConfirm_ || *awaitedConfirm_ != seq) return;
-  auto& events = db_.Events();
-  const auto sent = [&](const TEvent& e) {
-    return std::find(sentEvents_.begin(), sentEvents_.end(), e.Id) != sentEvents_.end();
-  };
-  const size_t before = events.size();
-  events.erase(std::remove_if(events.begin(), events.end(), sent), events.end());
-  stats_.EventsConfirmed += before - events.size();
+  stats_.EventsConfirmed += RemoveEvents(sentEvents_);
   awaitedConfirm_.reset();
   sentEvents_.clear();
   if (sending_) SendNextFragment(writes);
+}
+
+// An event reported unsolicited waits for that report's confirmation.
+bool TOutstation::InUnsolicitedReport(const TEvent& e) const {
+  return std::find(unsolicitedEvents_.begin(), unsolicitedEvents_.end(), e.Id) != unsolicitedEvents_.end();
+}
+
+size_t TOutstation::RemoveEvents(const std::vector<uint32_t>& ids) {
+  auto& events = db_.Events();
+  const auto sent = [&](const TEvent& e) { return std::find(ids.begin(), ids.end(), e.Id) != ids.end(); };
+  const size_t before = events.size();
+  events.erase(std::remove_if(events.begin(), events.end(), sent), events.end());
+  return before - events.size();
+}
+
+void TOutstation::HandleUnsolicitedConfirm(uint8_t seq) {
+  notes_.push_back("unsolicited confirm seq " + std::to_string(seq));
+  if (!awaitedUnsolicited_ || *awaitedUnsolicited_ != seq) return;
+  stats_.EventsConfirmed += RemoveEvents(unsolicitedEvents_);
+  awaitedUnsolicited_.reset();
+  unsolicitedEvents_.clear();
+  unsolicitedSeq_ = static_cast<uint8_t>((unsolicitedSeq_ + 1) & kAppSeqMask);
+}
+
+std::vector<TWrite> TOutstation::Poll(uint64_t nowMs) {
+  // A report waits for its confirmation two seconds, then goes again.
+  constexpr uint64_t kConfirmWaitMs = 2000;
+  std::vector<TWrite> writes;
+  const uint8_t classes = device_.UnsolicitedClasses();
+  if (!classes || master_ == 0 || sending_ || awaitedConfirm_) return writes;
+  if (awaitedUnsolicited_ && nowMs - unsolicitedSentMs_ < kConfirmWaitMs) return writes;
+  TResponsePlan plan;
+  for (const TEvent& e : db_.Events())
+    if (classes & (1u << e.Class)) plan.Events.push_back(e);
+  if (plan.Events.empty()) return writes;
+  TPlannedFragment fragment = NextFragment(plan, db_, config_.FragmentSize);
+  fragment.Octets[0] = static_cast<uint8_t>(kAppFirFin | kAppCon | zym::kAppUns | unsolicitedSeq_);
+  fragment.Octets[1] = zym::kFunctionUnsolicitedResponse;
+  fragment.Octets[2] = static_cast<uint8_t>(EventClassesWaiting() | device_.Iin1());
+  fragment.Octets[3] = 0;
+  awaitedUnsolicited_ = unsolicitedSeq_;
+  unsolicitedSentMs_ = nowMs;
+  unsolicitedEvents_.clear();
+  for (size_t k = 0; k < fragment.EventCount; ++k) unsolicitedEvents_.push_back(plan.Events[fragment.FirstEvent + k].Id);
+  notes_.push_back("unsolicited seq " + std::to_string(unsolicitedSeq_) + ": " + std::to_string(fragment.EventCount) +
+                   " events");
+  ApplyFaults(SegmentFragment(fragment.Octets, master_, config_.Address, transportSeq_), 0, writes);
+  return writes;
 }
 
 void TOutstation::HandleRead(const TAppRequest& request, uint16_t master, uint64_t nowMs, std::vector<TWrite>& writes) {
@@ -173,7 +221,7 @@ void TOutstation::HandleRead(const TAppRequest& request, uint16_t master, uint64
       plan.Objects.insert(plan.Objects.end(), class0.begin(), class0.end());
     } else if (object.Group == 60 && object.Variation >= 2 && object.Variation <= 4) {
       for (const TEvent& e : db_.Events())
-        if (e.Class == object.Variation - 1) plan.Events.push_back(e);
+        if (e.Class == object.Variation - 1 && !InUnsolicitedReport(e)) plan.Events.push_back(e);
     } else {
       bool outOfRange = false;
       TPointKind kind;

@@ -61,6 +61,10 @@ class TOutstation {
 
   // Octets from the master; returns the writes that answer them.
   std::vector<TWrite> Receive(std::span<const uint8_t> octets, uint64_t nowMs);
+  // Called now and then by the connection: an unsolicited response with
+  // the events of the classes the master enabled, when there are any and no
+  // other response is under way; sent again until confirmed.
+  std::vector<TWrite> Poll(uint64_t nowMs);
   // A new connection: partial input and an unconfirmed response, with what
   // was left of it to send, are forgotten (their events stay queued).
   void Reconnect();
@@ -84,6 +88,10 @@ class TOutstation {
 
   void HandleFrame(const zym::TLinkFrame& link, uint64_t nowMs, std::vector<TWrite>& writes);
   void HandleConfirm(uint8_t seq, std::vector<TWrite>& writes);
+  void HandleUnsolicitedConfirm(uint8_t seq);
+  // Removes the events of these ids from the database; how many went.
+  size_t RemoveEvents(const std::vector<uint32_t>& ids);
+  bool InUnsolicitedReport(const TEvent& e) const;
   void HandleRead(const TAppRequest& request, uint16_t master, uint64_t nowMs, std::vector<TWrite>& writes);
   void SendNextFragment(std::vector<TWrite>& writes);
   uint8_t EventClassesWaiting() const;
@@ -97,6 +105,13 @@ class TOutstation {
   std::optional<TSending> sending_;        // fragments still to send
   std::optional<uint8_t> awaitedConfirm_;  // sequence of the fragment sent with CON
   std::vector<uint32_t> sentEvents_;       // ids of the events in that fragment
+  // Unsolicited reporting: the master it goes to (the last one heard), the
+  // sequence of the report awaiting its confirmation and its events.
+  uint16_t master_ = 0;
+  uint8_t unsolicitedSeq_ = 0;
+  std::optional<uint8_t> awaitedUnsolicited_;
+  std::vector<uint32_t> unsolicitedEvents_;
+  uint64_t unsolicitedSentMs_ = 0;
   TOutstationStats stats_;
   std::vector<std::string> notes_;
 };

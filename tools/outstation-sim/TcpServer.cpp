@@ -30,13 +30,15 @@ class TTcpServer::TSession : public std::enable_shared_from_this<TSession> {
         socket_(std::move(socket)),
         own_(std::move(own)),
         outstation_(own_ ? *own_ : *server.shared_),
-        timer_(socket_.get_executor()) {}
+        timer_(socket_.get_executor()),
+        reportTimer_(socket_.get_executor()) {}
 
   void Start() {
     ++server_.sessions_;
     if (server_.setup_.Verbose) std::fprintf(stderr, "outstation-sim: master connected\n");
     outstation_.Reconnect();
     Read();
+    Report();
   }
 
   ~TSession() {
@@ -53,13 +55,26 @@ class TTcpServer::TSession : public std::enable_shared_from_this<TSession> {
   }
 
   void Received(size_t n) {
-    const auto writes = outstation_.Receive(std::span<const uint8_t>(buffer_.data(), n), NowMs());
+    Queue(outstation_.Receive(std::span<const uint8_t>(buffer_.data(), n), NowMs()));
+    Read();
+  }
+
+  // What the outstation reports on its own, looked for every 100 ms.
+  void Report() {
+    reportTimer_.expires_after(std::chrono::milliseconds(100));
+    reportTimer_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+      if (ec || !self->socket_.is_open()) return;
+      self->Queue(self->outstation_.Poll(NowMs()));
+      self->Report();
+    });
+  }
+
+  void Queue(const std::vector<TWrite>& writes) {
     if (server_.setup_.Verbose)
       for (const std::string& note : outstation_.TakeNotes()) std::fprintf(stderr, "outstation-sim: %s\n", note.c_str());
     const bool idle = writes_.empty();
     writes_.insert(writes_.end(), writes.begin(), writes.end());
     if (idle) WriteNext();
-    Read();
   }
 
   void WriteNext() {
@@ -83,6 +98,7 @@ class TTcpServer::TSession : public std::enable_shared_from_this<TSession> {
   void Close() {
     asio::error_code ignored;
     timer_.cancel();
+    reportTimer_.cancel();
     socket_.close(ignored);
     writes_.clear();
   }
@@ -92,6 +108,7 @@ class TTcpServer::TSession : public std::enable_shared_from_this<TSession> {
   std::unique_ptr<TOutstation> own_;
   TOutstation& outstation_;
   asio::steady_timer timer_;
+  asio::steady_timer reportTimer_;
   std::array<uint8_t, 4096> buffer_{};
   std::deque<TWrite> writes_;  // the front is being written
 };

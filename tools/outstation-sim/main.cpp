@@ -79,11 +79,15 @@ void Serve(int fd, sim::TOutstation& outstation, bool verbose) {
   uint8_t buffer[4096];
   while (!gStop) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    const auto writes = outstation.Receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), NowMs());
+    std::vector<sim::TWrite> writes;
+    if (poll(&p, 1, 100) <= 0) {
+      writes = outstation.Poll(NowMs());  // what it reports on its own
+    } else {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      writes = outstation.Receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), NowMs());
+    }
     if (verbose)
       for (const std::string& note : outstation.TakeNotes()) std::fprintf(stderr, "outstation-sim: %s\n", note.c_str());
     for (const sim::TWrite& w : writes) {
