@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "EndToEnd.h"
 
@@ -318,6 +319,38 @@ TEST(EndToEnd, EventsComeUnsolicitedOnceEnabledAndEachIsConfirmed) {
   for (const TPacketOut& p : ParsePackets(run.Out))
     if (p["MEMORY"] == "0202" || p["MEMORY"] == "1601" || p["MEMORY"] == "2001") ++eventValues;
   EXPECT_GE(eventValues, 3u) << "the reports' events reach the output";
+}
+
+TEST(EndToEnd, AnEventBufferOverflowBringsAnIntegrityPollAndNoEventTwice) {
+  REQUIRE_MODULE();
+  // Three events a READ into a buffer of four: it overflows now and then.
+  TSimulator sim({"--change-every", "1", "--event-buffer", "4", "--verbose"});
+  const std::string master = "<Master><EventsOnIin>1</EventsOnIin><Integrity>1</Integrity></Master>";
+  const std::string config = RequestFile("overflow.xml", {master, Polled("3C01", "200")});
+  const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--duration", "3"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const std::string simLog = sim.Stop();
+  size_t integrity = 0;
+  for (size_t at = simLog.find("60.2 q06 60.3 q06 60.4 q06 60.1 q06"); at != std::string::npos;
+       at = simLog.find("60.2 q06 60.3 q06 60.4 q06 60.1 q06", at + 1))
+    ++integrity;
+  EXPECT_GE(integrity, 2u) << "at the start, and after an overflow\n" << simLog;
+  // An event is its point and its time: none comes twice.
+  std::set<std::pair<std::string, std::string>> seen;
+  size_t events = 0;
+  for (const TPacketOut& p : ParsePackets(run.Out))
+    for (const TValueOut& v : p.Values)
+      if (v.Name.size() > 5 && v.Name.compare(v.Name.size() - 5, 5, "_TIME") == 0) {
+        ++events;
+        EXPECT_TRUE(seen.insert({v.Name, v.Value}).second) << v.Name << " " << v.Value << " twice";
+      }
+  EXPECT_GT(events, 0u);
+  // The overflow is said, as every IIN2 bit is; nothing else goes wrong.
+  std::istringstream lines(run.Err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("error", 0) == 0) {
+      EXPECT_NE(line.find("Event buffer overflow"), std::string::npos) << line;
+    }
 }
 
 TEST(EndToEnd, FaultsLoseNoGoodFrameAndAreLogged) {

@@ -74,7 +74,9 @@ std::optional<TFault> ParseFault(const std::string& text, std::string& error) {
 }
 
 TOutstation::TOutstation(TPointDatabase db, TOutstationConfig config)
-    : db_(std::move(db)), config_(std::move(config)), device_(config_.Restarted, config_.ClockOffsetMs) {}
+    : db_(std::move(db)), config_(std::move(config)), device_(config_.Restarted, config_.ClockOffsetMs) {
+  db_.SetEventLimit(config_.EventBuffer);
+}
 
 void TOutstation::Reconnect() {
   input_.clear();
@@ -139,7 +141,8 @@ void TOutstation::HandleFrame(const zym::TLinkFrame& link, uint64_t nowMs, std::
       answer.Iin2 = kIin2ParameterError;
     notes_.push_back("seq " + std::to_string(request.Control & kAppSeqMask) + ": " + answer.Note);
     TBytes fragment = {static_cast<uint8_t>(kAppFirFin | (request.Control & kAppSeqMask)), kFuncResponse,
-                       static_cast<uint8_t>(EventClassesWaiting() | device_.Iin1()), answer.Iin2};
+                       static_cast<uint8_t>(EventClassesWaiting() | device_.Iin1()),
+                       static_cast<uint8_t>(answer.Iin2 | (db_.Overflowed() ? kIin2EventOverflow : 0))};
     fragment.insert(fragment.end(), answer.Objects.begin(), answer.Objects.end());
     ApplyFaults(SegmentFragment(fragment, link.Src, config_.Address, transportSeq_), stats_.Reads, writes);
     return;
@@ -152,6 +155,7 @@ void TOutstation::HandleConfirm(uint8_t seq, std::vector<TWrite>& writes) {
   notes_.push_back("confirm seq " + std::to_string(seq));
   if (!awaitedConfirm_ || *awaitedConfirm_ != seq) return;
   stats_.EventsConfirmed += RemoveEvents(sentEvents_);
+  db_.ClearOverflow();  // the master has the events again
   awaitedConfirm_.reset();
   sentEvents_.clear();
   if (sending_) SendNextFragment(writes);
@@ -174,6 +178,7 @@ void TOutstation::HandleUnsolicitedConfirm(uint8_t seq) {
   notes_.push_back("unsolicited confirm seq " + std::to_string(seq));
   if (!awaitedUnsolicited_ || *awaitedUnsolicited_ != seq) return;
   stats_.EventsConfirmed += RemoveEvents(unsolicitedEvents_);
+  db_.ClearOverflow();
   awaitedUnsolicited_.reset();
   unsolicitedEvents_.clear();
   unsolicitedSeq_ = static_cast<uint8_t>((unsolicitedSeq_ + 1) & kAppSeqMask);
@@ -194,7 +199,7 @@ std::vector<TWrite> TOutstation::Poll(uint64_t nowMs) {
   fragment.Octets[0] = static_cast<uint8_t>(kAppFirFin | kAppCon | zym::kAppUns | unsolicitedSeq_);
   fragment.Octets[1] = zym::kFunctionUnsolicitedResponse;
   fragment.Octets[2] = static_cast<uint8_t>(EventClassesWaiting() | device_.Iin1());
-  fragment.Octets[3] = 0;
+  fragment.Octets[3] = db_.Overflowed() ? kIin2EventOverflow : 0;
   awaitedUnsolicited_ = unsolicitedSeq_;
   unsolicitedSentMs_ = nowMs;
   unsolicitedEvents_.clear();
@@ -254,7 +259,7 @@ void TOutstation::SendNextFragment(std::vector<TWrite>& writes) {
   fragment.Octets[0] = static_cast<uint8_t>((s.First ? zym::kAppFir : 0) | (fragment.Final ? zym::kAppFin : 0) |
                                             (confirm ? kAppCon : 0) | s.Seq);
   fragment.Octets[2] = static_cast<uint8_t>(EventClassesWaiting() | device_.Iin1());
-  fragment.Octets[3] = s.Iin2;
+  fragment.Octets[3] = static_cast<uint8_t>(s.Iin2 | (db_.Overflowed() ? kIin2EventOverflow : 0));
   if (confirm) {
     awaitedConfirm_ = s.Seq;
     sentEvents_.clear();

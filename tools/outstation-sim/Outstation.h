@@ -40,6 +40,7 @@ struct TOutstationConfig {
   size_t FragmentSize = kDefaultFragmentSize;  // octets of an application fragment at most
   bool Restarted = false;      // start with IIN1.7 and IIN1.4 set, as a device after a restart
   int64_t ClockOffsetMs = 0;   // the outstation's clock against the system's at start
+  size_t EventBuffer = 0;      // events kept at most (0: no limit); more overflow it
   std::vector<TFault> Faults;
 };
 

@@ -64,6 +64,10 @@ void TPointDatabase::ChangeValues(uint64_t nowMs) {
     if (points.empty()) return;
     const uint32_t index = changes_ % points.size();
     points[index].Value = next(points[index].Value);
+    if (eventLimit_ && events_.size() >= eventLimit_) {
+      events_.pop_front();
+      overflowed_ = true;
+    }
     events_.push_back({nextEventId_++, cls, index, points[index], nowMs});
   };
   change(TPointKind::BinaryInput, 1, [](double v) { return v != 0 ? 0.0 : 1.0; });

@@ -39,12 +39,21 @@ class TPointDatabase {
   // Changes one binary input, counter and analog input, and queues their events.
   void ChangeValues(uint64_t nowMs);
 
+  // At most this many events wait (0: no limit); a new event in a full
+  // buffer pushes the oldest out and marks the buffer overflowed, until
+  // ClearOverflow (the master has read and confirmed events again).
+  void SetEventLimit(size_t limit) { eventLimit_ = limit; }
+  bool Overflowed() const { return overflowed_; }
+  void ClearOverflow() { overflowed_ = false; }
+
   std::deque<TEvent>& Events() { return events_; }
   const std::deque<TEvent>& Events() const { return events_; }
 
  private:
   std::vector<TPoint> points_[6];
   std::deque<TEvent> events_;
+  size_t eventLimit_ = 0;
+  bool overflowed_ = false;
   uint32_t nextEventId_ = 1;
   uint32_t changes_ = 0;
 };

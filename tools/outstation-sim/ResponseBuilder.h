@@ -25,6 +25,7 @@ inline constexpr uint8_t kFuncResponse = 0x81;
 inline constexpr uint8_t kIin2NoFunction = 0x01;
 inline constexpr uint8_t kIin2ObjectUnknown = 0x02;
 inline constexpr uint8_t kIin2ParameterError = 0x04;
+inline constexpr uint8_t kIin2EventOverflow = 0x08;
 inline constexpr size_t kMaxSegmentData = 249;  // link user data 250 minus the transport header
 inline constexpr size_t kAppHeaderSize = 4;  // control, function, IIN1, IIN2
 

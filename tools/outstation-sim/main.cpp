@@ -32,7 +32,7 @@ const char* kHelp = R"(outstation-sim - a DNP3 outstation for tests and demos.
 
 Usage: outstation-sim [--port N] [--outstations N] [--pty] [--address N] [--points FILE]
                       [--change-every N] [--close-after N] [--fragment-size N] [--restarted]
-                      [--clock-offset MS]
+                      [--clock-offset MS] [--event-buffer N]
                       [--fault KIND[:ARG]@N|@*]... [--verbose]
 
   --port N          TCP port on 127.0.0.1 (default 0: a free port); prints "listening on 127.0.0.1:PORT"
@@ -50,6 +50,8 @@ Usage: outstation-sim [--port N] [--outstations N] [--pty] [--address N] [--poin
                     response goes in several, each after the master confirmed the one before
   --restarted       start as a device after a restart: IIN1.7 (restart) and IIN1.4 (need time)
                     set until the master clears the one (WRITE g80v1) and sets the clock (g50v1/v3)
+  --event-buffer N  keep at most N events (default: no limit); more push the oldest out and
+                    set IIN2.3 (event buffer overflow) until the master confirms events again
   --clock-offset MS how far the outstation's clock is from the system's at start (negative: behind)
   --fault FAULT     damage the answer to the N-th READ (from 1) or every one (*), each of its
                     fragments: bad-header-crc, bad-block-crc, split[:MS], merge, garbage[:OCTETS],
@@ -183,6 +185,8 @@ int main(int argc, char** argv) {
                      kMinFragmentSize);
         return 2;
       }
+    } else if (flag == "--event-buffer") {
+      config.EventBuffer = number(1000000);
     } else if (flag == "--restarted") {
       config.Restarted = true;
     } else if (flag == "--clock-offset") {
