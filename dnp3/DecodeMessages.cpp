@@ -1,5 +1,8 @@
 #include "dnp3/DecodeMessages.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <string>
 
 #include "base/zymFormat.h"
@@ -32,8 +35,10 @@ void TDecodeMessages::SkippedObject(uint16_t objVar, uint64_t octets) const {
 }
 
 void TDecodeMessages::LengthError(unsigned check, size_t offset, size_t size) const {
-  Error(Format(texts_.FormatText(TTextId::InvalidDataLength), 0, static_cast<int>(check), static_cast<int>(offset),
-               static_cast<int>(size)));
+  // A count from the wire can ask for more than the message's numbers hold:
+  // such a length is shown as the largest it can show.
+  const auto shown = [](size_t n) { return static_cast<int>(std::min<size_t>(n, INT32_MAX)); };
+  Error(Format(texts_.FormatText(TTextId::InvalidDataLength), 0, static_cast<int>(check), shown(offset), shown(size)));
 }
 
 }  // namespace zym

@@ -57,7 +57,7 @@ void CheckOffsets(const std::string& line, size_t fragmentSize) {
   if (std::sscanf(line.c_str(), "Invalid data packet length (rec: %d, pos: %d, offset: %d, len: %d)", &rec, &check,
                   &offset, &len) == 4) {
     Check(rec == 0 && check >= 1 && check <= kLastReadCheck && len > 0);
-    Check(offset >= kAppHeaderSize + kOffsetBase && offset <= end && offset + len > end);
+    Check(offset >= kAppHeaderSize + kOffsetBase && offset <= end && static_cast<long>(offset) + len > end);
   }
   const size_t at = line.rfind(" at offset ");
   if (at != std::string::npos) {
