@@ -137,10 +137,13 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation != TOperation::opRemove) return;
-  RemoveFreeNotification(component);
-  // Owned components may refer to a sibling that is going away.
-  for (TComponent* c : std::vector<TComponent*>(components_))
-    if (c != component) c->Notification(component, operation);
+  if (!freeNotifies_.empty()) RemoveFreeNotification(component);
+  // Owned components may refer to a sibling that is going away. By index,
+  // without a copy of the list, which would make freeing n components
+  // cost n copies of n: a notification that takes components out of the
+  // list at most makes the walk pass over one.
+  for (size_t i = 0; i < components_.size(); ++i)
+    if (TComponent* c = components_[i]; c != component) c->Notification(component, operation);
 }
 
 void TComponent::SetLoading(bool on) { state_ = on ? (state_ | csLoading) : (state_ & ~csLoading); }
