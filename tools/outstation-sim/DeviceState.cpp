@@ -1,16 +1,17 @@
 #include "DeviceState.h"
 
 #include "base/zymOctets.h"
+#include "dnp3/MasterRequests.h"
 
 namespace sim {
 
 namespace {
 
-constexpr uint8_t kFuncWrite = 0x02;
-constexpr uint8_t kFuncEnableUnsolicited = 0x14;
-constexpr uint8_t kFuncDisableUnsolicited = 0x15;
-constexpr uint8_t kFuncDelayMeasure = 0x17;
-constexpr uint8_t kFuncRecordCurrentTime = 0x18;
+using zym::kFunctionDelayMeasure;
+using zym::kFunctionDisableUnsolicited;
+using zym::kFunctionEnableUnsolicited;
+using zym::kFunctionRecordCurrentTime;
+using zym::kFunctionWrite;
 
 // What this outstation spends between a request and its answer, as its
 // DELAY MEASURE answer says.
@@ -20,19 +21,19 @@ constexpr uint16_t kProcessingDelayMs = 0;
 
 TDeviceState::TAnswer TDeviceState::Handle(uint8_t function, std::span<const uint8_t> objects, uint64_t systemMs) {
   switch (function) {
-    case kFuncWrite: return Write(objects, systemMs);
-    case kFuncDelayMeasure: {
+    case kFunctionWrite: return Write(objects, systemMs);
+    case kFunctionDelayMeasure: {
       TAnswer answer;
       answer.Objects = {52, 2, 0x07, 1};
       zym::TOctetWriter(answer.Objects).U16(kProcessingDelayMs);
       answer.Note = "delay measure";
       return answer;
     }
-    case kFuncRecordCurrentTime:
+    case kFunctionRecordCurrentTime:
       recordedSystemMs_ = systemMs;
       return {0, {}, "record current time"};
-    case kFuncEnableUnsolicited: return Unsolicited(true, objects);
-    case kFuncDisableUnsolicited: return Unsolicited(false, objects);
+    case kFunctionEnableUnsolicited: return Unsolicited(true, objects);
+    case kFunctionDisableUnsolicited: return Unsolicited(false, objects);
     default: return {kIin2NoFunction, {}, "function " + std::to_string(function) + " not supported"};
   }
 }
