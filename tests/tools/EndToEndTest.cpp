@@ -122,7 +122,10 @@ TEST(EndToEnd, EveryReadModeOverTcp) {
       {"31.1 frozen analog", Once("1F01", {{"Addr2", "1"}, {"Start", "6"}, {"End", "6"}}), {{"AI6", "300"}}},
       {"40.1 all", Once("2801"), {{"AO3", "30"}}},
       {"40.2 index list", Once("2802", {{"Addr5", "1"}, {"Start", "2"}}), {{"AO2", "20"}}},
-      {"class 0", Once("3C01"), {{"DI0", "1"}, {"DO1", "1"}, {"CNT2", "1002"}, {"AI15", "1200"}, {"AO3", "30"}}},
+      {"3.2 double-bit inputs", Once("0302"), {{"DBI1", "1"}, {"DBI2", "2"}, {"DBI3", "3"}, {"DBI3_ONLINE", "true"}}},
+      {"3.1 packed double-bit inputs", Once("0301"), {{"DBI0", "0"}, {"DBI3", "3"}}},
+      {"class 0", Once("3C01"),
+       {{"DI0", "1"}, {"DO1", "1"}, {"CNT2", "1002"}, {"AI15", "1200"}, {"AO3", "30"}, {"DBI2", "2"}}},
   };
   for (const TReadCase& c : cases) {
     SCOPED_TRACE(c.name);

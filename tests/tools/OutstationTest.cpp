@@ -533,3 +533,28 @@ TEST(Outstation, ReportsEventsUnsolicitedOnceEnabledUntilConfirmed) {
 
 }  // namespace
 }  // namespace sim
+
+namespace sim {
+namespace {
+
+TEST(Outstation, ServesDoubleBitInputs) {
+  struct Case {
+    const char* name;
+    TBytes request;
+    TBytes fragment;
+  } cases[] = {
+      {"3.2 all: flags, the state in the top two bits", Read(0x0302, 6),
+       {0xC0, 0x81, 0x00, 0x00, 0x03, 0x02, 0x00, 0x00, 0x03, 0x01, 0x41, 0x81, 0xC1}},
+      {"3.1 all: four states to an octet", Read(0x0301, 6), {0xC0, 0x81, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x03, 0xE4}},
+      {"3.0 range: the default variation", Read(0x0300, 0, 1, 2),
+       {0xC0, 0x81, 0x00, 0x00, 0x03, 0x02, 0x00, 0x01, 0x02, 0x41, 0x81}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOutstation outstation = WithPoints("dbi 0 0\ndbi 1 1\ndbi 2 2\ndbi 3 3\n");
+    EXPECT_EQ(Reassemble(outstation.Receive(c.request, 0)).Fragment, c.fragment);
+  }
+}
+
+}  // namespace
+}  // namespace sim

@@ -16,11 +16,12 @@ TPointDatabase TPointDatabase::Defaults() {
   fill(TPointKind::FrozenCounter, 8, [](int i) { return 2000 + i; });
   fill(TPointKind::AnalogInput, 16, [](int i) { return 100 * i - 300; });
   fill(TPointKind::AnalogOutput, 4, [](int i) { return 10 * i; });
+  fill(TPointKind::DoubleBitInput, 4, [](int i) { return i; });
   return db;
 }
 
 bool TPointDatabase::Parse(const std::string& text, const std::string& name, TPointDatabase& db, std::string& error) {
-  static const char* const kKinds[] = {"bi", "bo", "cnt", "fcnt", "ai", "ao"};
+  static const char* const kKinds[kPointKinds] = {"bi", "bo", "cnt", "fcnt", "ai", "ao", "dbi"};
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -31,10 +32,10 @@ bool TPointDatabase::Parse(const std::string& text, const std::string& name, TPo
     if (!(fields >> kindText)) continue;
     const std::string where = name + ":" + std::to_string(number) + ": ";
     int kind = -1;
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < kPointKinds; ++k)
       if (kindText == kKinds[k]) kind = k;
     if (kind < 0) {
-      error = where + "unknown point kind '" + kindText + "' (bi, bo, cnt, fcnt, ai or ao)";
+      error = where + "unknown point kind '" + kindText + "' (bi, bo, cnt, fcnt, ai, ao or dbi)";
       return false;
     }
     if (!(fields >> range >> valueText) || (fields >> extra)) {

@@ -9,7 +9,16 @@
 
 namespace sim {
 
-enum class TPointKind { BinaryInput, BinaryOutput, Counter, FrozenCounter, AnalogInput, AnalogOutput };
+enum class TPointKind {
+  BinaryInput,
+  BinaryOutput,
+  Counter,
+  FrozenCounter,
+  AnalogInput,
+  AnalogOutput,
+  DoubleBitInput,  // value 0 intermediate, 1 off, 2 on, 3 indeterminate
+};
+inline constexpr int kPointKinds = 7;
 
 struct TPoint {
   double Value = 0;       // binary points: 0 or 1
@@ -27,10 +36,11 @@ struct TEvent {
 class TPointDatabase {
  public:
   // The default database: 16 binary inputs, 8 binary outputs, 8 counters,
-  // 8 frozen counters, 16 analog inputs (some negative), 4 analog outputs.
+  // 8 frozen counters, 16 analog inputs (some negative; frozen analog
+  // inputs read them too), 4 analog outputs and 4 double-bit inputs.
   static TPointDatabase Defaults();
   // Lines "KIND INDEX VALUE" or "KIND FIRST-LAST VALUE"; KIND is bi, bo,
-  // cnt, fcnt, ai or ao; "#" starts a comment. False with error "file:line: why".
+  // cnt, fcnt, ai, ao or dbi; "#" starts a comment. False with error "file:line: why".
   static bool Parse(const std::string& text, const std::string& name, TPointDatabase& db, std::string& error);
 
   std::vector<TPoint>& Points(TPointKind kind) { return points_[static_cast<int>(kind)]; }
@@ -50,7 +60,7 @@ class TPointDatabase {
   const std::deque<TEvent>& Events() const { return events_; }
 
  private:
-  std::vector<TPoint> points_[6];
+  std::vector<TPoint> points_[kPointKinds];
   std::deque<TEvent> events_;
   size_t eventLimit_ = 0;
   bool overflowed_ = false;

@@ -19,18 +19,27 @@ bool KindOfGroup(uint8_t group, TPointKind& kind) {
     case 21: kind = TPointKind::FrozenCounter; return true;
     case 30: case 31: case 32: kind = TPointKind::AnalogInput; return true;
     case 40: kind = TPointKind::AnalogOutput; return true;
+    case 3: case 4: kind = TPointKind::DoubleBitInput; return true;
     default: return false;
   }
 }
 
 namespace {
 
-uint8_t DefaultVariation(uint8_t group) { return group == 1 || group == 10 ? 2 : 1; }
+uint8_t DefaultVariation(uint8_t group) { return group == 1 || group == 3 || group == 10 ? 2 : 1; }
+
+// A discrete point's state as its layout holds it: one bit, or two for a
+// double-bit input.
+uint8_t DiscreteState(const zym::TPointLayout& layout, const TPoint& point) {
+  if (layout.StateBits == 2 || layout.PackedWidth == 2) return static_cast<uint8_t>(std::llround(point.Value) & 3);
+  return point.Value != 0 ? 1 : 0;
+}
 
 void AppendPointValue(TBytes& out, const zym::TPointLayout& layout, const TPoint& point, uint64_t timeMs) {
   zym::TOctetWriter w(out);
   if (layout.Kind == zym::TPointValueKind::StatusOctet) {
-    w.U8(static_cast<uint8_t>((point.Flags & 0x7F) | (point.Value != 0 ? 0x80 : 0)));
+    const unsigned shift = 8u - layout.StateBits;
+    w.U8(static_cast<uint8_t>((point.Flags & ((1u << shift) - 1)) | (DiscreteState(layout, point) << shift)));
   } else {
     if (layout.Status == zym::TStatusPlace::BeforeValue) w.U8(point.Flags);
     if (layout.Kind == zym::TPointValueKind::Float32) {
@@ -161,11 +170,12 @@ std::vector<uint32_t> SelectPoints(const TObjectRequest& object, size_t pointCou
 
 std::optional<TStaticObject> ServeStaticObject(uint8_t group, uint8_t variation, std::vector<uint32_t> indexes) {
   TStaticObject object;
-  if (!KindOfGroup(group, object.Kind) || group == 2 || group == 22 || group == 32) return std::nullopt;
+  if (!KindOfGroup(group, object.Kind) || group == 2 || group == 4 || group == 22 || group == 32)
+    return std::nullopt;
   if (variation == 0) variation = DefaultVariation(group);
   const bool contiguous = Contiguous(indexes);
   // Packed bits carry no index prefix: a scattered list is answered with status.
-  if (variation == 1 && (group == 1 || group == 10) && !contiguous) variation = 2;
+  if (variation == 1 && (group == 1 || group == 3 || group == 10) && !contiguous) variation = 2;
   object.ObjVar = static_cast<uint16_t>(group << 8 | variation);
   if (!Catalogued(object.ObjVar)) return std::nullopt;
   object.Prefixed = !contiguous;
@@ -175,11 +185,12 @@ std::optional<TStaticObject> ServeStaticObject(uint8_t group, uint8_t variation,
 }
 
 std::vector<TStaticObject> Class0Objects(const TPointDatabase& db) {
-  static const uint8_t kGroups[] = {1, 10, 20, 21, 30, 40};
+  static const uint8_t kGroups[] = {1, 10, 20, 21, 30, 40, 3};
   std::vector<TStaticObject> objects;
   for (uint8_t group : kGroups) {
     TPointKind kind;
     KindOfGroup(group, kind);
+    if (db.Points(kind).empty()) continue;
     bool unused = false;
     TObjectRequest all;
     all.All = true;
@@ -192,7 +203,7 @@ namespace {
 
 // How many of `left` points fit in `room` octets after the header.
 size_t PointsThatFit(const zym::TPointLayout& layout, bool prefixed, size_t room, size_t left) {
-  if (layout.Kind == zym::TPointValueKind::PackedBit) return std::min(left, room * 8);
+  if (layout.Kind == zym::TPointValueKind::PackedBit) return std::min(left, room * (8 / layout.PackedWidth));
   return std::min(left, room / ((prefixed ? 2 : 0) + layout.Size()));
 }
 
@@ -210,10 +221,11 @@ size_t AppendStaticPoints(TBytes& out, const TPointDatabase& db, const TStaticOb
   const auto& points = db.Points(object.Kind);
   AppendHeader(out, object.ObjVar, header, indexes.front(), indexes.back(), count);
   if (layout.Kind == zym::TPointValueKind::PackedBit) {
-    for (size_t k = 0; k < count; k += 8) {
+    const size_t perOctet = 8 / layout.PackedWidth;
+    for (size_t k = 0; k < count; k += perOctet) {
       uint8_t octet = 0;
-      for (size_t b = 0; b < 8 && k + b < count; ++b)
-        if (points[indexes[k + b]].Value != 0) octet |= static_cast<uint8_t>(1u << b);
+      for (size_t b = 0; b < perOctet && k + b < count; ++b)
+        octet |= static_cast<uint8_t>(DiscreteState(layout, points[indexes[k + b]]) << (b * layout.PackedWidth));
       out.push_back(octet);
     }
     return count;

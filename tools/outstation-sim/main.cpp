@@ -42,7 +42,8 @@ Usage: outstation-sim [--port N] [--outstations N] [--pty] [--address N] [--poin
   --pty             serve a pseudo-terminal instead; prints "serial on /dev/pts/N"
   --address N       the outstation's DNP3 address (default 10)
   --points FILE     point database: lines "KIND INDEX VALUE" or "KIND FIRST-LAST VALUE",
-                    KIND bi bo cnt fcnt ai ao (default: 16 bi, 8 bo, 8 cnt, 8 fcnt, 16 ai, 4 ao)
+                    KIND bi bo cnt fcnt ai ao dbi (default: 16 bi, 8 bo, 8 cnt, 8 fcnt, 16 ai,
+                    4 ao, 4 dbi: double-bit inputs 0-3); frozen analogs (31) read the analog inputs
   --change-every N  before every N-th READ, change a binary input, a counter and an analog
                     input; their events wait for the class 1, 2 and 3 polls until confirmed
   --close-after N   close the connection after answering the N-th READ (then accept again)
