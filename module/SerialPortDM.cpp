@@ -119,7 +119,10 @@ void TSerialPortDM::QueueTick() {
     if (!FMinIntervalRecord.Expired()) return;
     FMinIntervalRecord.Init();
   }
-  if (FQueuePos < 0 && FIdleUntil != 0 && GetTick64() < FIdleUntil) return;
+  if (FQueuePos < 0 && FIdleUntil != 0 && GetTick64() < FIdleUntil) {
+    PaceTicks();  // the queue may have gone idle on another thread
+    return;
+  }
   RunQueue();
   PaceTicks();
 }
