@@ -56,15 +56,27 @@ class Converter {
       AppendUnits(out, buffer, outPtr);
       if (done != static_cast<size_t>(-1)) continue;
       if (errno == E2BIG) continue;
+      Flush(out);
       out += u'\uFFFD';  // EILSEQ or EINVAL
       ++in;
       --inLeft;
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     }
+    Flush(out);
     return out;
   }
 
  private:
+  // Some converters (windows-1258) hold a character back to see whether a
+  // combining mark follows: it comes out here, and the state starts afresh.
+  void Flush(std::u16string& out) {
+    char16_t buffer[8];
+    char* outPtr = reinterpret_cast<char*>(buffer);
+    size_t outLeft = sizeof buffer;
+    iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+    AppendUnits(out, buffer, outPtr);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+  }
+
   static void AppendUnits(std::u16string& out, const char16_t* buffer, const char* end) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
     const size_t count = static_cast<size_t>(end - reinterpret_cast<const char*>(buffer)) / 2;

@@ -148,6 +148,9 @@ TEST(LanguageFile, TranslationsAreDecodedAsTheDirectivesSay) {
   EXPECT_EQ(Read("EN:>Size\nDE:>Gr\xF6\xDF\x65\n\n"), (Entries{{"Size", u"Gr\u00F6\u00DFe"}}));
   EXPECT_EQ(Read("Encoding=utf-8\nEN:>Size\nDE:>Gr\xC3\xB6\xC3\x9F\x65\n\n"), (Entries{{"Size", u"Gr\u00F6\u00DFe"}}));
   EXPECT_EQ(Read("Charset=windows-1251\nEN:>Yes\nDE:>\xC4\xE0\n\n"), (Entries{{"Yes", u"\u0414\u0430"}}));
+  // A code page that waits for a combining mark after each letter still
+  // gives the last one.
+  EXPECT_EQ(Read("Charset=windows-1258\nEN:>Yes\nDE:>C\xCD\n\n"), (Entries{{"Yes", u"C\u00CD"}}));
   EXPECT_EQ(Read("Charset=shift-jis\nEN:>Yes\nDE:>\x82\xCD\x82\xA2\n\n"), (Entries{{"Yes", u"\u306F\u3044"}}));
   // Keys are kept as the file stores them.
   EXPECT_EQ(Read("Encoding=utf-8\nEN:>\xC3\xA4\nDE:>x\n\n"), (Entries{{"\xC3\xA4", u"x"}}));
