@@ -356,6 +356,18 @@ TEST(EndToEnd, AnEventBufferOverflowBringsAnIntegrityPollAndNoEventTwice) {
     }
 }
 
+TEST(EndToEnd, AClosedOutputEndsTheRunCleanly) {
+  REQUIRE_MODULE();
+  TSimulator sim;
+  const std::string config = RequestFile("head.xml", {Polled("3C01", "100")});
+  // The reader takes one line and goes away; plughost must notice and end.
+  const std::string pipeline = "set -o pipefail; '" + std::string(PLUGHOST_PATH) + "' --tcp " + sim.Endpoint() +
+                               " --config '" + config + "' 2>/dev/null | head -1";
+  const TRun run = e2e::Run({"/bin/bash", "-c", pipeline}, 20);
+  EXPECT_EQ(run.Exit, 0) << "plughost did not end, or not cleanly";
+  EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1);
+}
+
 TEST(EndToEnd, FaultsLoseNoGoodFrameAndAreLogged) {
   REQUIRE_MODULE();
   struct Case {

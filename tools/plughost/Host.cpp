@@ -125,6 +125,8 @@ int THost::Start() {
   }
   gHost = this;
   window_ = zymCreateWindow(&THost::WindowProc, this);
+  // A reader that went away (| head -1) ends the run as a clean stop.
+  output_.SetOnClosed([window = window_] { zymPostMessage(window, kMsgStop, 0, 0); });
   for (auto& group : groups_)
     if (const int code = LoadGroup(*group, path); code != kExitOk) return code;
   if (!OpenPorts()) return kExitFailure;

@@ -59,13 +59,27 @@ void TOutputQueue::Write() {
   for (auto& r : resume) r();
 }
 
+void TOutputQueue::SetOnClosed(std::function<void()> onClosed) {
+  std::lock_guard<std::mutex> guard(lock_);
+  onClosed_ = std::move(onClosed);
+}
+
 void TOutputQueue::WriteAll(const std::string& text) {
   size_t done = 0;
   while (!broken_ && done < text.size()) {
     const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) broken_ = true;
-    else done += static_cast<size_t>(n);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    broken_ = true;
+    std::function<void()> onClosed;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      onClosed = onClosed_;
+    }
+    if (onClosed) onClosed();
   }
 }
 

@@ -28,6 +28,9 @@ class TOutputQueue {
   bool RoomOrWait(std::function<void()> resume);
   // Writes everything queued and ends the writer thread.
   void Finish();
+  // Called once, on the writer thread, when the reader of the output has
+  // gone away (a closed pipe): nothing more can be printed.
+  void SetOnClosed(std::function<void()> onClosed);
 
  private:
   void Write();
@@ -40,6 +43,7 @@ class TOutputQueue {
   std::string queued_;                            // under lock_
   std::vector<std::function<void()>> waiting_;    // under lock_
   bool finishing_ = false;                        // under lock_
+  std::function<void()> onClosed_;                // under lock_
   bool broken_ = false;                           // writer thread only: the reader went away
   std::thread writer_;
 };
