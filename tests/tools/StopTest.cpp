@@ -1,5 +1,5 @@
 // plughost stopping while it polls many outstations as fast as they answer:
-// by Ctrl-C, SIGTERM, --duration and --count, fifty times. Each stop ends the
+// by Ctrl-C, SIGTERM, SIGHUP, --duration and --count, fifty times. Each stop ends the
 // program with exit code 0, whole lines on stdout and a bounded peak of
 // memory; a signal ends it in well under the safety net's time.
 #include <gtest/gtest.h>
@@ -68,6 +68,7 @@ TEST(Stopping, EveryWayOfStoppingEndsCleanlyAtFullRate) {
   const TWay ways[] = {
       {"Ctrl-C", {}, SIGINT, 0},
       {"SIGTERM", {}, SIGTERM, 0},
+      {"SIGHUP", {}, SIGHUP, 0},
       {"--duration", {"--duration", "0.3"}, 0, 0},
       {"--count", {"--count", "500"}, 0, 500},
       {"--count with two loop threads", {"--count", "300", "--threads", "2"}, 0, 300},

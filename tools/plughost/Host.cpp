@@ -234,6 +234,7 @@ void THost::StartPorts() {
   std::signal(SIGPIPE, SIG_IGN);
   signals_.add(SIGINT);
   signals_.add(SIGTERM);
+  signals_.add(SIGHUP);  // a closed terminal: the same clean stop
   signals_.async_wait([this](const asio::error_code& ec, int) {
     if (!ec) zymPostMessage(window_, kMsgStop, 0, 0);
   });
