@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "EndToEnd.h"
 
@@ -366,6 +369,58 @@ TEST(EndToEnd, AClosedOutputEndsTheRunCleanly) {
   const TRun run = e2e::Run({"/bin/bash", "-c", pipeline}, 20);
   EXPECT_EQ(run.Exit, 0) << "plughost did not end, or not cleanly";
   EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1);
+}
+
+// A peer that accepts every connection and closes it at once, counting them.
+class TSlammingPeer {
+ public:
+  TSlammingPeer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(fd_, 16);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) continue;
+        ++accepted_;
+        close(c);
+      }
+    });
+  }
+  ~TSlammingPeer() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  std::string Endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
+  int Accepted() const { return accepted_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
+};
+
+TEST(EndToEnd, APeerThatClosesAtOnceIsTriedEverMoreSlowly) {
+  REQUIRE_MODULE();
+  TSlammingPeer peer;
+  const std::string config = RequestFile("slam.xml", {Polled("3C01", "100")});
+  const TRun run = Plughost({"--tcp", peer.Endpoint(), "--config", config, "--duration", "3"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  // 100, 200, 400, 800 and 1600 ms apart: six connections in three seconds
+  // at the most, where a back-off that restarts at every connect makes thirty.
+  EXPECT_GE(peer.Accepted(), 2);
+  EXPECT_LE(peer.Accepted(), 7) << run.Err;
 }
 
 TEST(EndToEnd, FaultsLoseNoGoodFrameAndAreLogged) {

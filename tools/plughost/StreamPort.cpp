@@ -189,6 +189,8 @@ void TStreamPort::ReadReady() {
     Lost(ec == asio::error::eof ? "closed by the other side" : ec.message());
     return;
   }
+  // A connection that carried an answer starts the back-off afresh.
+  backoffMs_ = kFirstBackoffMs;
   events_.OnOctets(id_, buffer.data(), n);
   WaitForOctets();
 }
@@ -196,8 +198,10 @@ void TStreamPort::ReadReady() {
 void TStreamPort::Lost(const std::string& why) {
   events_.OnPortLog(ZYM_LOG_WARNING, Name() + " closed: " + why + "; reconnecting");
   CloseStream();
-  backoffMs_ = kFirstBackoffMs;
+  // A peer that accepts and closes at once is tried ever more slowly: the
+  // back-off starts afresh only once a connection carried an answer.
   reopenTimer_.expires_after(std::chrono::milliseconds(backoffMs_));
+  backoffMs_ = std::min(backoffMs_ * 2, kLastBackoffMs);
   reopenTimer_.async_wait(asio::bind_executor(strand_, [this](const asio::error_code& ec) {
     if (!ec) Reopen();
   }));
@@ -251,7 +255,6 @@ void TStreamPort::ScheduleReopen(const std::string& why) {
 }
 
 void TStreamPort::Reopened() {
-  backoffMs_ = kFirstBackoffMs;
   open_ = true;
   events_.OnPortLog(ZYM_LOG_INFO, Name() + " open again");
   events_.OnReopened(id_);
