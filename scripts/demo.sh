@@ -8,7 +8,7 @@ bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 tools=build/release/tools
-"$tools/zymversion/zymversion" build/release/plugins/dnp3.so || true
+"$tools/zymversion/zymversion" build/release/module/dnp3.so || true
 
 sim_out=$(mktemp)
 "$tools/outstation-sim/outstation-sim" --change-every 3 --restarted --clock-offset -3600000 >"$sim_out" &

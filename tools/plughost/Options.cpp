@@ -263,7 +263,7 @@ Configuration:
   --min-interval MS      minimal pause after a decoded response before the next request,
                          0-65535 ms (default 0). Example: --min-interval 200
   --plugin PATH          the plug-in library (default: dnp3.so built beside plughost).
-                         Example: --plugin build/release/plugins/dnp3.so
+                         Example: --plugin build/release/module/dnp3.so
 
 Running and output:
   --duration SECONDS     stop after this time. Example: --duration 10
