@@ -31,10 +31,6 @@ class TOctetReader {
     if (!Has(1)) return std::nullopt;
     return data_[pos_++];
   }
-  std::optional<uint8_t> PeekU8() const {
-    if (!Has(1)) return std::nullopt;
-    return data_[pos_];
-  }
   std::optional<uint16_t> U16() { return Narrow<uint16_t>(UInt(2)); }
   std::optional<uint32_t> U32() { return Narrow<uint32_t>(UInt(4)); }
   std::optional<uint64_t> U48() { return UInt(6); }

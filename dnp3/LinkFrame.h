@@ -99,8 +99,6 @@ struct TLinkFrame {
   uint8_t Function() const { return Control & kCtrlFunctionMask; }
   bool FromMaster() const { return (Control & kCtrlDir) != 0; }
   bool Primary() const { return (Control & kCtrlPrm) != 0; }
-  // LEN counts user data: a frame with LEN 5 carries none.
-  bool HasUserData() const { return Octets.size() > kLinkHeaderSize; }
 };
 
 // The frame a Frame scan found (or the header fields of a BadHeader scan).

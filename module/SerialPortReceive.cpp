@@ -6,7 +6,6 @@
 // any time, a solicited one only by the request whose application sequence
 // it carries (or by a request that only listens).
 #include <algorithm>
-#include <cstring>
 
 #include "base/zymFormat.h"
 #include "dnp3/AppConfirm.h"

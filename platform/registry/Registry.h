@@ -69,11 +69,11 @@ class Registry {
   // The changes between BeginUpdate and EndUpdate reach the root's store as
   // one: on POSIX one replacement of the file, made at EndUpdate, with the
   // file locked against other writers meanwhile, so that a process killed
-  // half-way leaves the store as it was before. AbandonUpdate drops them.
+  // half-way leaves the store as it was before; changes that never reach
+  // EndUpdate (the root changed, the Registry destroyed) are not written.
   // On Windows each change is made as it comes, as the system registry does.
   void BeginUpdate();
   void EndUpdate();
-  void AbandonUpdate();
 
   void WriteInteger(std::string_view name, int32_t value);
   void WriteBinaryData(std::string_view name, const std::vector<uint8_t>& data);

@@ -117,9 +117,6 @@ void Registry::EndUpdate() {
   if (store_) store_->file.EndBatch();
 }
 
-void Registry::AbandonUpdate() {
-  if (store_) store_->file.AbandonBatch();
-}
 
 void Registry::CloseKey() {
   keyPath_.clear();

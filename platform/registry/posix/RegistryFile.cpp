@@ -98,13 +98,6 @@ void RegistryFile::EndBatch() {
   contents_ = KeepRegFile(path_, std::move(changed), batchBase_);
 }
 
-void RegistryFile::AbandonBatch() {
-  if (!batchLock_) return;
-  batchLock_.reset();
-  batchChanged_ = false;
-  contents_ = nullptr;  // read again: the batch's changes were never written
-}
-
 void RegistryFile::RemoveLeftovers() { RemoveStaleTemporaries(path_); }
 
 }  // namespace zym

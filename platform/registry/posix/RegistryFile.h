@@ -44,8 +44,6 @@ class RegistryFile {
   // Reads in the batch see its changes.
   void BeginBatch();
   void EndBatch();
-  // Leaves a batch without writing it (a pass that failed half-way).
-  void AbandonBatch();
 
  private:
   void TakeContents(const RegFileIdentity& now);

@@ -150,7 +150,6 @@ bool Registry::OpenKey(std::string_view path, bool canCreate) {
 // The system registry takes each change as it comes.
 void Registry::BeginUpdate() {}
 void Registry::EndUpdate() {}
-void Registry::AbandonUpdate() {}
 
 void Registry::CloseKey() {
   keyPath_.clear();
