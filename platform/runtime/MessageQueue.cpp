@@ -81,6 +81,7 @@ int HandleSentMessages(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
 
 void WaitForChange(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, uint64_t wakeTick) {
   ++queue.waiters;
+  queue.wakesAt = queue.waiters == 1 ? wakeTick : 0;
   if (wakeTick == UINT64_MAX) {
     queue.changed.wait(lock);
   } else if (const uint64_t now = zymGetTick64(); now < wakeTick) {

@@ -47,6 +47,9 @@ struct ThreadQueue {
   // this thread finishes, and when its timers change.
   std::condition_variable changed;
   int waiters = 0;  // threads waiting on changed
+  // While one thread waits: the tick it wakes at by itself (UINT64_MAX: none).
+  // 0 while several wait.
+  uint64_t wakesAt = 0;
   PostedQueue posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   TimerSet timers;
@@ -88,6 +91,13 @@ inline Window* FindWindow(zymHWND window) { return State().windows.Find(window);
 // Wakes the threads waiting for a change of the queue.
 inline void Wake(ThreadQueue& queue) {
   if (queue.waiters > 0) queue.changed.notify_all();
+}
+
+// Wakes the queue's waiters for a timer now due at `due`, unless they wake
+// by themselves no later than that: a timer pushed further out (a poll
+// re-arming its wait) costs the owner thread no wake-up.
+inline void WakeForTimer(ThreadQueue& queue, uint64_t due) {
+  if (queue.waiters > 0 && due < queue.wakesAt) queue.changed.notify_all();
 }
 
 // Marks a sent message finished and wakes its sender.

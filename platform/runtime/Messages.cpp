@@ -22,8 +22,10 @@ bool TakeMessage(ThreadQueue& queue, std::unique_lock<std::mutex>& lock, bool re
     if (remove) queue.quitPending = false;
     return true;
   }
-  // The precise clock is read only when a timer may be due.
-  if (queue.timers.empty() || TickSurelyBefore(queue.timers.NextDue())) return false;
+  // The clock is read only when there is a timer. Not the coarse clock: it
+  // may lag well behind its stated resolution, and a wait that believed it
+  // would spin until it caught up.
+  if (queue.timers.empty()) return false;
   return queue.timers.TakeDue(zymGetTick64(), remove, msg);
 }
 

@@ -5,8 +5,4 @@
 
 namespace zymrt {
 bool UsesRealClock();
-// True when the tick surely has not reached `tick` yet, learned from the
-// system's coarse clock, which costs far less than the precise one. False
-// when that is not sure, and always with a replaced tick source.
-bool TickSurelyBefore(uint64_t tick);
 }

@@ -14,7 +14,7 @@ extern "C" int zymSetTimer(zymHWND window, uintptr_t timerId, uint32_t intervalM
   const uint64_t due = zymGetTick64() + interval;
   w->owner->timers.Set(window, timerId, interval, due);
   // The owner may be sleeping until a later due time.
-  Wake(*w->owner);
+  WakeForTimer(*w->owner, due);
   return 1;
 }
 

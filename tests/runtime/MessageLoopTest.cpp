@@ -1,7 +1,15 @@
 // The message-loop runtime through its C interface, as a host uses it.
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <future>
 #include <thread>
 #include <vector>
@@ -343,3 +351,41 @@ TEST_F(MessageLoopTest, DispatchToADestroyedWindowFailsRightAfterDispatchingToIt
 }
 
 }  // namespace
+
+#ifdef __linux__
+// True once the thread with kernel id tid sleeps (waits in the kernel).
+bool Sleeping(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+}
+
+// On the real clock the owner sleeps until its next due timer: a timer set
+// earlier from another thread must wake it, one pushed further out need not.
+TEST(MessageLoopRealClock, AnEarlierTimerSetFromAnotherThreadWakesTheSleepingOwner) {
+  struct Fired {
+    std::promise<uintptr_t> id;
+    static zymLRESULT Proc(zymHWND window, uint32_t message, zymWPARAM wParam, zymLPARAM, void* self) {
+      if (message != ZYM_WM_TIMER) return 0;
+      zymKillTimer(window, wParam);
+      static_cast<Fired*>(self)->id.set_value(wParam);
+      return 0;
+    }
+  } fired;
+  std::future<uintptr_t> firstFired = fired.id.get_future();
+  zymHWND window = 0;
+  std::atomic<pid_t> ownerTid{0};
+  LoopThread owner([&] {
+    ownerTid = static_cast<pid_t>(syscall(SYS_gettid));
+    window = zymCreateWindow(&Fired::Proc, &fired);
+    zymSetTimer(window, 1, 600000);
+  });
+  ASSERT_EQ(1, zymSetTimer(window, 1, 900000));  // further out: the owner sleeps on
+  while (!Sleeping(ownerTid)) std::this_thread::yield();
+  ASSERT_EQ(1, zymSetTimer(window, 2, 20));
+  ASSERT_EQ(std::future_status::ready, firstFired.wait_for(std::chrono::seconds(30)));
+  EXPECT_EQ(2u, firstFired.get());
+  owner.Stop();
+}
+#endif

@@ -1,5 +1,7 @@
 #include "EventLoop.h"
 
+#include <algorithm>
+
 namespace plughost {
 
 TEventLoop::TEventLoop(size_t threads)
@@ -9,8 +11,9 @@ TEventLoop::TEventLoop(size_t threads)
 
 TEventLoop::~TEventLoop() { Stop(); }
 
-void TEventLoop::Start() {
-  for (size_t i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { context_.run(); });
+void TEventLoop::Start(size_t useful) {
+  const size_t count = std::max<size_t>(1, std::min(threadCount_, useful));
+  for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { context_.run(); });
 }
 
 void TEventLoop::Stop() {

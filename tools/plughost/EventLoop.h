@@ -19,8 +19,10 @@ class TEventLoop {
 
   asio::io_context& Context() { return context_; }
 
-  // Starts the threads; handlers run on them from then on.
-  void Start();
+  // Starts the threads, no more than `useful` (more threads than ports only
+  // hand each port's work from thread to thread); handlers run on them from
+  // then on.
+  void Start(size_t useful);
   // Ends the loop: handlers running now complete, no further one starts;
   // returns once every thread has ended. Safe to call more than once, but
   // not from a loop thread.

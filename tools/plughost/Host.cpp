@@ -254,7 +254,7 @@ void THost::StartPorts() {
       slot->Replay->Start();
     }
   }
-  loop_.Start();
+  loop_.Start(ports_.size());
 }
 
 void THost::Stop() { loop_.Stop(); }

@@ -275,8 +275,9 @@ Running and output:
                          and DATA_PACKET values), which are left out otherwise
   --log-level LEVEL      lowest kind of log line printed on stderr (default info).
                          Example: --log-level warning
-  --threads N            threads that serve the ports (default: the number of cores);
-                         the plug-in's messages and timers run on the main thread.
+  --threads N            threads that serve the ports (default: the number of cores;
+                         never more than there are ports); the plug-in's messages
+                         and timers run on the main thread.
                          Example: --threads 2
   --help                 this text
 

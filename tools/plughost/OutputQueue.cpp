@@ -3,10 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace plughost {
 
-TOutputQueue::TOutputQueue(int fd, size_t limit) : fd_(fd), limit_(limit) {
+namespace {
+// How long the writer, once woken, lets more text gather before it writes:
+// one write and one wake-up for many packets at high rates, and no later on
+// the terminal than the eye can tell.
+constexpr auto kGather = std::chrono::milliseconds(3);
+}  // namespace
+
+TOutputQueue::TOutputQueue(int fd, size_t limit) : fd_(fd), limit_(limit), batch_(limit / 4) {
   writer_ = std::thread([this] { Write(); });
 }
 
@@ -15,9 +23,10 @@ TOutputQueue::~TOutputQueue() { Finish(); }
 void TOutputQueue::Append(std::string_view text) {
   if (text.empty()) return;
   std::lock_guard<std::mutex> guard(lock_);
-  const bool wasEmpty = queued_.empty();
+  const size_t before = queued_.size();
   queued_.append(text);
-  if (wasEmpty) ready_.notify_one();
+  // The writer wakes for the first text, and again when a batch is full.
+  if (writerIdle_ ? before == 0 : before < batch_ && queued_.size() >= batch_) ready_.notify_one();
 }
 
 bool TOutputQueue::RoomOrWait(std::function<void()> resume) {
@@ -40,7 +49,10 @@ void TOutputQueue::Write() {
   std::string writing;
   std::unique_lock<std::mutex> lock(lock_);
   for (;;) {
+    writerIdle_ = true;
     ready_.wait(lock, [this] { return !queued_.empty() || finishing_; });
+    writerIdle_ = false;
+    ready_.wait_for(lock, kGather, [this] { return queued_.size() >= batch_ || finishing_; });
     if (queued_.empty()) break;
     writing.swap(queued_);
     // The queue is empty again: the ports held back may read.

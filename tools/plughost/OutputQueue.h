@@ -38,11 +38,13 @@ class TOutputQueue {
 
   const int fd_;
   const size_t limit_;
+  const size_t batch_;  // queued octets that end the writer's gathering at once
   std::mutex lock_;
   std::condition_variable ready_;
   std::string queued_;                            // under lock_
   std::vector<std::function<void()>> waiting_;    // under lock_
   bool finishing_ = false;                        // under lock_
+  bool writerIdle_ = false;                       // under lock_: the writer waits for any text
   std::function<void()> onClosed_;                // under lock_
   bool broken_ = false;                           // writer thread only: the reader went away
   std::thread writer_;

@@ -6,6 +6,7 @@
 
 #include <asio/bind_executor.hpp>
 #include <asio/connect.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
@@ -263,7 +264,9 @@ void TStreamPort::Reopened() {
 
 int32_t TStreamPort::Write(const uint8_t* data, size_t size) {
   if (!open_) return -1;
-  asio::post(strand_, [this, octets = std::vector<uint8_t>(data, data + size), generation = generation_.load()]() mutable {
+  // From the port's own strand (the plug-in answering a delivery) the write
+  // starts at once, before the delivery's packets are printed.
+  asio::dispatch(strand_, [this, octets = std::vector<uint8_t>(data, data + size), generation = generation_.load()]() mutable {
     if (generation != generation_ || !open_) return;
     writes_.push_back(std::move(octets));
     if (writes_.size() == 1) WriteNext();
