@@ -43,21 +43,23 @@ bool IsParamsListObject(const void* p) {
 
 std::string ParamsKeyOf(std::string_view name) { return AnsiLowerCase(name); }
 
-void AssignParamsKey(std::string& key, std::string_view name) {
+bool AssignParamsKey(std::string& key, std::string_view name) {
   if (IsAscii(name)) {
     AssignAsciiLowerCase(key, name);
-    return;
+    return true;
   }
   key.assign(name);
   // Through a plain pointer, as AnsiLowerCase does.
   char* const first = key.data();
   std::transform(first, first + key.size(), first, AnsiLowerChar);
+  return false;
 }
 
 // ---- TzymParamsListItem ----------------------------------------------------
 
 TzymParamsListItem::TzymParamsListItem(std::string_view name, const Variant& value)
-    : Name(name), Key(ParamsKeyOf(name)) {
+    : Name(name) {
+  FPlainKey = AssignParamsKey(Key, name);
   SetValue(value);
   State = FValue.Type() >= varSmallint ? 2 : 0;
 }
@@ -65,16 +67,29 @@ TzymParamsListItem::TzymParamsListItem(std::string_view name, const Variant& val
 void TzymParamsListItem::Assign(const TzymParamsListItem& source) {
   Name = source.Name;
   Key = source.Key;
+  FPlainKey = source.FPlainKey;
   DataType = source.DataType;
   State = source.State;
 }
 
 void TzymParamsListItem::Reset(std::string_view name, const Variant& value) {
-  Name.assign(name);
-  AssignParamsKey(Key, name);
+  if (!FPlainKey || Name != name) {
+    Name.assign(name);
+    FPlainKey = AssignParamsKey(Key, name);
+  }
   DataType = 0;
   SetValue(value);
   State = FValue.Type() >= varSmallint ? 2 : 0;
+}
+
+void TzymParamsListItem::Rename(std::string name) {
+  Name = std::move(name);
+  FPlainKey = false;
+}
+
+void TzymParamsListItem::SetKey(std::string key) {
+  Key = std::move(key);
+  FPlainKey = false;
 }
 
 void TzymParamsListItem::SetValue(const Variant& value) {
@@ -228,7 +243,7 @@ TzymParamsListItem* TzymParamsList::AddItemFrom(IzymParamsListItemA* item) {
   auto* created = new TzymParamsListItem(name ? name : "", value);
   // The interface's key is UTF-8; keys in the list are in the ANSI code page.
   const char* key = item->lpVtbl->GetKey(item);
-  created->Key = Utf8ToAnsi(key ? key : "");
+  created->SetKey(Utf8ToAnsi(key ? key : ""));
   created->DataType = item->lpVtbl->GetDataType(item);
   created->State = item->lpVtbl->GetState(item);
   InsertItem(FCount, created);

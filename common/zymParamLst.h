@@ -34,8 +34,8 @@ bool IsParamsListObject(const void* p);
 
 // Look-up key of a name: lower-cased by the ANSI code page, never trimmed.
 std::string ParamsKeyOf(std::string_view name);
-// The same into key, using the room it has.
-void AssignParamsKey(std::string& key, std::string_view name);
+// The same into key, using the room it has; true when name is ASCII.
+bool AssignParamsKey(std::string& key, std::string_view name);
 
 class TzymParamsListItem {
  public:
@@ -45,8 +45,15 @@ class TzymParamsListItem {
   // Copies Name, Key, DataType and State; the value stays.
   virtual void Assign(const TzymParamsListItem& source);
   // Makes this item what the constructor makes of name and value, in the
-  // room its texts already have.
+  // room its texts already have; the name and key stay as they are when the
+  // name is the same (an item reused for the same value of the next packet).
   void Reset(std::string_view name, const Variant& value);
+  // Name or Key given on their own: the key is no longer known to be the
+  // name's.
+  void Rename(std::string name);
+  void SetKey(std::string key);
+  // True when Name is ASCII and Key is its lower case.
+  bool HasPlainKey() const { return FPlainKey; }
 
   Variant GetValue() const { return FValue; }
   const Variant& Value() const { return FValue; }
@@ -54,6 +61,8 @@ class TzymParamsListItem {
   void SetValue(const Variant& value);
   bool IsRowMarker() const { return DataType == RowMarkerType; }
 
+  // Change Name and Key through Reset, Rename or SetKey, which keep
+  // HasPlainKey true.
   std::string Name;      // as the creator passed it, untrimmed
   std::string Key;       // ParamsKeyOf(Name) when created; copied, not derived, by Assign
   uint32_t DataType = 0;
@@ -61,6 +70,7 @@ class TzymParamsListItem {
 
  private:
   Variant FValue;
+  bool FPlainKey = false;
 };
 
 // The item type a list instantiates in Add and Insert; descendants of the list

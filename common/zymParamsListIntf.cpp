@@ -133,7 +133,7 @@ struct TzymParamsListItemWrap::Methods {
   }
 
   static void Rename(Self* self, std::string name) {
-    I(self)->Name = std::move(name);
+    I(self)->Rename(std::move(name));
     W(self)->RefreshNames();
   }
   static void ZYMPARAMS_CALL SetName(Self* self, const char* name) {
@@ -459,8 +459,13 @@ void CopyListItems(const TzymParamsList& source, IzymParamsListA* destination) {
     OleCheck(destination->lpVtbl->Add(destination, item->Name.empty() ? nullptr : item->Name.c_str(), &view,
                                       added.Out()));
     if (!added) continue;
-    TzymParamsListItemWrap::AssignInterfaceKey(key, item->Name);
-    added->lpVtbl->SetKey(added.Get(), key.empty() ? nullptr : key.c_str());
+    // The interface's key of an ASCII name is the list's own.
+    const std::string* itemKey = &item->Key;
+    if (!item->HasPlainKey()) {
+      TzymParamsListItemWrap::AssignInterfaceKey(key, item->Name);
+      itemKey = &key;
+    }
+    added->lpVtbl->SetKey(added.Get(), itemKey->empty() ? nullptr : itemKey->c_str());
     added->lpVtbl->SetDataType(added.Get(), item->DataType);
     added->lpVtbl->SetState(added.Get(), item->State);
   }

@@ -1,5 +1,6 @@
 #include "plugins/zymParsedData.h"
 
+#include <algorithm>
 #include <ctime>
 #include <typeinfo>
 
@@ -27,6 +28,9 @@ void TParsedDataList::Clear() {
     FSpare[end++] = item;
   }
   FSpare.resize(end);
+  // Taken from the back: the next packet's first value gets this one's
+  // first item, and with the same name keeps its name and key as they are.
+  std::reverse(FSpare.begin() + static_cast<std::ptrdiff_t>(kept), FSpare.end());
   RawText.clear();
 }
 

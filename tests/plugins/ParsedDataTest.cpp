@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/zymParamLst.h"
 #include "platform/LocalTime.h"
@@ -66,3 +68,25 @@ TEST(ParsedData, StampsFollowAClockSetOnAnotherThread) {
 
 }  // namespace
 }  // namespace zym
+
+// A packet's items are reused for the next packet in their order, so a value
+// of the same name keeps its name and key; an item whose name or key was
+// given on its own has its key made from the name again.
+TEST(ParsedData, ReusedItemsKeepTheirOrderAndGetTheKeysOfTheirNames) {
+  zym::TParsedDataList packet;
+  const std::vector<std::string> names = {"DI0", "DI0_STATE", "AI7"};
+  std::vector<zym::TzymParamsListItem*> first;
+  for (const std::string& name : names) first.push_back(packet.Add(name, zym::Variant::FromInt32(1)));
+  first[0]->Rename("DI0");          // the same name, given on its own
+  first[1]->SetKey("something else");
+  packet.Clear();
+  for (size_t i = 0; i < names.size(); ++i) {
+    zym::TzymParamsListItem* item = packet.Add(names[i], zym::Variant::FromInt32(2));
+    EXPECT_EQ(item, first[i]) << names[i];
+    EXPECT_EQ(item->Key, zym::ParamsKeyOf(names[i]));
+    EXPECT_TRUE(item->HasPlainKey()) << names[i];
+  }
+  packet.Clear();
+  zym::TzymParamsListItem* other = packet.Add("AI8", zym::Variant::FromInt32(3));
+  EXPECT_EQ(other->Key, "ai8");
+}

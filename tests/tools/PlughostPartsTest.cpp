@@ -364,7 +364,7 @@ TEST(PlughostHostList, AnEmptiedListIsFilledAfreshFromItsKeptItems) {
   Add(list, "c", Variant(ZYM_VT_UI1, [](zymVARIANT& v) { v.u.bVal = 3; }));
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list.At(0).Name, "Ab");
-  EXPECT_EQ(list.At(0).Key, "ab");
+  EXPECT_EQ(list.At(0).Key(), "ab");
   EXPECT_EQ(list.At(0).Value.Raw().vt, ZYM_VT_EMPTY);
   EXPECT_EQ(list.At(1).DataType, 0u);
   EXPECT_EQ(list.At(1).Value.Raw().vt, ZYM_VT_UI1);

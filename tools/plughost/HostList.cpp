@@ -37,10 +37,10 @@ const IzymParamsListItemAVtbl kItemVtbl = {
     },
     [](IzymParamsListItemA* self) { return NoCount(self); },
     [](IzymParamsListItemA* self) { return NoCount(self); },
-    [](IzymParamsListItemA* self, const char* key) { Item(self)->Key = key ? key : ""; },
+    [](IzymParamsListItemA* self, const char* key) { Item(self)->SetKey(key); },
     [](IzymParamsListItemA* self, uint32_t type) { Item(self)->DataType = type; },
     [](IzymParamsListItemA* self, uint8_t state) { Item(self)->State = state; },
-    [](IzymParamsListItemA* self) { return NullIfEmpty(Item(self)->Key); },
+    [](IzymParamsListItemA* self) { return NullIfEmpty(Item(self)->Key()); },
     [](IzymParamsListItemA* self) { return Item(self)->DataType; },
     [](IzymParamsListItemA* self) { return Item(self)->State; },
     [](IzymParamsListItemA* self, const zymVARIANT* v) -> int32_t {
@@ -51,7 +51,7 @@ const IzymParamsListItemAVtbl kItemVtbl = {
       CopyVariant(*v, Item(self)->Value.Raw());
       return ZYM_S_OK;
     },
-    [](IzymParamsListItemA* self, const char* name) { Item(self)->Name = name ? name : ""; },
+    [](IzymParamsListItemA* self, const char* name) { Item(self)->Rename(name); },
     [](IzymParamsListItemA* self) { return NullIfEmpty(Item(self)->Name); },
     [](IzymParamsListItemA* self) -> uint8_t { return Item(self)->IsRowMarker(); },
 };
@@ -218,6 +218,27 @@ void AppendBstrUtf8(std::string& out, const zymBSTR text) {
   }
 }
 
+const std::string& TItem::Key() const {
+  if (!keyKnown_) AssignLowerAscii(key_, Name);
+  keyKnown_ = true;
+  return key_;
+}
+
+void TItem::SetKey(const char* key) {
+  key_ = key ? key : "";
+  keyKnown_ = true;
+}
+
+void TItem::Rename(const char* name) {
+  Key();  // the key stays the one of the name it was added with
+  Name = name ? name : "";
+}
+
+void TItem::Added(std::string_view name) {
+  Name.assign(name);
+  keyKnown_ = false;
+}
+
 THostList::THostList() { intf_.lpVtbl = &kListVtbl; }
 
 int THostList::IndexOf(const char* name, int start, int stop) const {
@@ -236,9 +257,7 @@ TItem* THostList::Append(const char* name, const zymVARIANT* value) {
     items_.back()->Intf.lpVtbl = &kItemVtbl;
   }
   TItem* item = items_[count_++].get();
-  const std::string_view text(name);
-  item->Name.assign(text);
-  AssignLowerAscii(item->Key, text);
+  item->Added(name);
   item->DataType = 0;
   item->State = 0;
   if (value)

@@ -36,12 +36,21 @@ class TValue {
 struct TItem {
   IzymParamsListItemA Intf;  // first: an item interface is the item's address
   std::string Name;
-  std::string Key;
   uint32_t DataType = 0;
   uint8_t State = 0;
   TValue Value;
 
   bool IsRowMarker() const { return DataType == ZYM_ROW_MARKER_TYPE; }
+  // The look-up key: as given, or else the name as it was added, lower-cased
+  // when first asked for (the plug-in gives every item its key).
+  const std::string& Key() const;
+  void SetKey(const char* key);
+  void Rename(const char* name);
+  void Added(std::string_view name);
+
+ private:
+  mutable std::string key_;
+  mutable bool keyKnown_ = false;
 };
 
 class THostList {
