@@ -161,6 +161,12 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // listens); true when it ended that request's wait.
   bool OnSolicited(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
                    TDelivery& delivery);
+  // A response that only ends its request's wait is decoded after the next
+  // request went out (FLater), so the outstation works on that one meanwhile.
+  // Anything else is decoded at once, after the responses put off before it.
+  void Deliver(const TRequestParameters* request, const TLinkFrame& frame, std::span<const uint8_t> fragment,
+               const std::string& frames, TDelivery& delivery, bool mayWait);
+  void DeliverLater(TDelivery& delivery);
   // Decodes the fragment into a packet of its own and hands it to the host;
   // confirms it when it asks for that and its data reached the host.
   void DecodeAndDeliver(const TRequestParameters* request, const TLinkFrame& frame,
@@ -209,6 +215,17 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // The packet being filled; under FReceiveLock. Kept, so that its items
   // and their names are filled again fragment after fragment.
   TParsedDataList FPacket;
+  // Responses put off until the next request went out, each with its own
+  // copy of what decoding needs; under FReceiveLock. The first FLaterCount
+  // are waiting; all keep their storage.
+  struct TLaterFragment {
+    const TRequestParameters* Request = nullptr;
+    TLinkFrame Frame;  // its addresses; the octets are gone
+    std::vector<uint8_t> Fragment;
+    std::string Frames;
+  };
+  std::vector<TLaterFragment> FLater;
+  size_t FLaterCount = 0;
   TReceiveCounters FCounters;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;

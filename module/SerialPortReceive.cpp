@@ -6,6 +6,7 @@
 // any time, a solicited one only by the request whose application sequence
 // it carries (or by a request that only listens).
 #include <algorithm>
+#include <utility>
 
 #include "base/zymFormat.h"
 #include "dnp3/AppConfirm.h"
@@ -54,6 +55,7 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
     FIdleRecord.Restart();
     ReadGuard requests(FRequestLock);
     FPacket.Clear();
+    FLaterCount = 0;
     TDelivery delivery{rec, FPacket};
     // The buffer takes the octets a piece at a time, and the frames are
     // taken out after each piece: a delivery of any size loses no frame.
@@ -67,7 +69,14 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
       const int32_t piece = std::min(room, length - done);
       FBuffer.Write(data + done, piece);
       done += piece;
-      if (ExtractFrames(delivery)) QueueTick();
+      const bool queueWork = ExtractFrames(delivery);
+      try {
+        if (queueWork) QueueTick();
+      } catch (...) {
+        DeliverLater(delivery);
+        throw;
+      }
+      DeliverLater(delivery);
     }
     const int32_t excess = FBuffer.DataSize() - kBufferKeep;
     if (excess > 0) FBuffer.Drop(excess);
@@ -175,7 +184,7 @@ bool TSerialPortDM::OnFragment(const TLinkFrame& frame, std::span<const uint8_t>
       // Reported on the outstation's own account: it belongs to no request
       // and ends no wait.
       ++FCounters.Unsolicited;
-      DecodeAndDeliver(nullptr, frame, fragment, frames, delivery);
+      Deliver(nullptr, frame, fragment, frames, delivery, false);
       // What it announces may call for a step at once.
       return DutyIin(frame.Src, fragment, true);
     case TFragmentKind::Other:
@@ -186,7 +195,7 @@ bool TSerialPortDM::OnFragment(const TLinkFrame& frame, std::span<const uint8_t>
       ++FCounters.Skipped;
       WriteGuard guard(FRequestLock);
       const TRequestItem* request = WaitingRequest(frame.Src);
-      DecodeAndDeliver(request ? &request->Params : nullptr, frame, fragment, frames, delivery);
+      Deliver(request ? &request->Params : nullptr, frame, fragment, frames, delivery, false);
       return false;
     }
     case TFragmentKind::Solicited:
@@ -212,10 +221,15 @@ bool TSerialPortDM::OnSolicited(const TLinkFrame& frame, std::span<const uint8_t
     return false;
   }
   TDutyLine* line = LineOf(request);
-  if (!line || DutyReadsData(line->Step))
-    DecodeAndDeliver(&request->Params, frame, fragment, frames, delivery);
-  else
+  if (!line || DutyReadsData(line->Step)) {
+    // Without a confirm to send after it, the answer that ends a wait need
+    // not hold up the next request.
+    const bool endsWait = request->Enabled && AppFinalFragment(control) && !AppConfirmRequested(control);
+    Deliver(&request->Params, frame, fragment, frames, delivery, endsWait);
+  } else {
+    DeliverLater(delivery);  // what waits goes first
     ConfirmFragment(frame, fragment, true);  // a write's answer holds no data for the host
+  }
   DutyIin(frame.Src, fragment, false);
   const int32_t minimal = FMinimalInterval;
   if (minimal > 0)
@@ -233,6 +247,30 @@ bool TSerialPortDM::OnSolicited(const TLinkFrame& frame, std::span<const uint8_t
   request->Waiting = false;
   if (line) DutyAnswered(*line, fragment);
   return true;
+}
+
+void TSerialPortDM::Deliver(const TRequestParameters* request, const TLinkFrame& frame,
+                           std::span<const uint8_t> fragment, const std::string& frames, TDelivery& delivery,
+                           bool mayWait) {
+  if (!mayWait) {
+    DeliverLater(delivery);
+    if (!fragment.empty()) DecodeAndDeliver(request, frame, fragment, frames, delivery);
+    return;
+  }
+  if (FLaterCount == FLater.size()) FLater.emplace_back();
+  TLaterFragment& later = FLater[FLaterCount++];
+  later.Request = request;
+  later.Frame = TLinkFrame{frame.Control, frame.Dest, frame.Src, {}};
+  later.Fragment.assign(fragment.begin(), fragment.end());
+  later.Frames.assign(frames);
+}
+
+void TSerialPortDM::DeliverLater(TDelivery& delivery) {
+  const size_t count = std::exchange(FLaterCount, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const TLaterFragment& later = FLater[i];
+    DecodeAndDeliver(later.Request, later.Frame, later.Fragment, later.Frames, delivery);
+  }
 }
 
 void TSerialPortDM::DecodeAndDeliver(const TRequestParameters* request, const TLinkFrame& frame,

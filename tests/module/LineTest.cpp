@@ -272,3 +272,50 @@ TEST_F(Listening, DeliveriesOfAnySizeLoseNoFrame) {
 
 }  // namespace
 }  // namespace zym::test
+
+namespace zym::test {
+namespace {
+
+// Polled back to back: the outstation works on the next READ while the
+// answer to the last one is decoded. An answer that asks for a confirm is
+// confirmed only once its data reached the host, and the next READ follows.
+class BackToBack : public ModuleFixture {
+ protected:
+  BackToBack() {
+    Source(ConfigXml({RequestXml("<Memory>1E01</Memory><Address>10</Address><MethodPoll>1</MethodPoll>"
+                                 "<PollInterval>0</PollInterval><Timeout>1000</Timeout>")}));
+  }
+};
+
+TEST_F(BackToBack, TheNextReadGoesOutBeforeTheAnswerIsDecoded) {
+  TickAfter(50);
+  auto reads = TakeReads();
+  ASSERT_EQ(reads.size(), 1u);
+  struct Case {
+    const char* what;
+    uint8_t control;  // FIR FIN, CON as given; the sequence added
+    std::vector<int> valuesAtSend;  // per frame sent: 0 before the packet's values, -1 after them
+  } cases[] = {
+      {"no confirm asked", 0xC0, {0}},
+      {"a confirm asked", 0xE0, {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t rowsBefore = Rows().size();
+    const int valuesBefore = result.Count();
+    const uint8_t seq = SequenceOf(reads.back());
+    Deliver(Response(10, static_cast<uint8_t>(c.control | seq), AnalogPoint(9)));
+    const std::vector<int> at = ValuesAtSend();
+    const std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), c.valuesAtSend.size());
+    ASSERT_EQ(Rows().size(), rowsBefore + 1) << "the answer reached the host";
+    EXPECT_TRUE(Has(Rows().back(), "AI0=9"));
+    for (size_t i = 0; i < sent.size(); ++i)
+      EXPECT_EQ(at[i], c.valuesAtSend[i] < 0 ? result.Count() : valuesBefore) << i;
+    EXPECT_EQ(sent.back()[12], 0x01) << "the last frame is the next READ";
+    reads = {sent.back()};
+  }
+}
+
+}  // namespace
+}  // namespace zym::test

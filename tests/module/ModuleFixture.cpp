@@ -11,9 +11,12 @@ namespace zym::test {
 
 namespace {
 std::vector<Bytes> gSent;
+std::vector<int> gValuesAtSend;
+const TzymParamsList* gResult = nullptr;
 
 int32_t CaptureSend(uint32_t, uint32_t, int32_t, int32_t, int32_t, const uint8_t* data, int32_t size) {
   gSent.emplace_back(data, data + size);
+  gValuesAtSend.push_back(gResult ? gResult->Count() : 0);
   return 0;
 }
 }  // namespace
@@ -71,6 +74,8 @@ std::string ConfigXml(const std::vector<std::string>& requests) {
 
 ModuleFixture::ModuleFixture() : module(std::make_unique<TaPlugin>(nullptr, nullptr)) {
   gSent.clear();
+  gValuesAtSend.clear();
+  gResult = &result;
   module->HostSendDataEx = &CaptureSend;
   module->ModuleEnabled[0] = true;
   module->ModuleEnabled[1] = true;
@@ -83,6 +88,8 @@ ModuleFixture::~ModuleFixture() {
   module.reset();
   if (rec.Data.Kind == dkBuffer) std::free(reinterpret_cast<void*>(rec.Data.Ptr));
   gSent.clear();
+  gValuesAtSend.clear();
+  gResult = nullptr;
 }
 
 TSerialPortDM& ModuleFixture::Source(const std::string& xml, int32_t id) {
@@ -106,8 +113,11 @@ void ModuleFixture::TickAfter(uint64_t ms, TSerialPortDM* which) {
 std::vector<Bytes> ModuleFixture::TakeSent() {
   std::vector<Bytes> sent;
   sent.swap(gSent);
+  gValuesAtSend.clear();
   return sent;
 }
+
+std::vector<int> ModuleFixture::ValuesAtSend() const { return gValuesAtSend; }
 
 std::vector<Bytes> ModuleFixture::TakeReads() {
   std::vector<Bytes> reads;

@@ -48,6 +48,9 @@ class ModuleFixture : public ::testing::Test {
 
   // Frames the module sent since the last call, then forgotten.
   std::vector<Bytes> TakeSent();
+  // For each frame sent since the last TakeSent: how many values the host's
+  // Result list held when it went out.
+  std::vector<int> ValuesAtSend() const;
   // The same, keeping only READ requests (no acknowledgements or confirms).
   std::vector<Bytes> TakeReads();
   // The rows the host received: each row's values as name=value text.
