@@ -55,6 +55,20 @@ void TComponent::DestroyComponents() {
   }
 }
 
+void TComponent::FreeComponents(const std::vector<TComponent*>& going) {
+  std::vector<TComponent*> sorted(going);
+  std::sort(sorted.begin(), sorted.end());
+  auto isGoing = [&](TComponent* c) { return std::binary_search(sorted.begin(), sorted.end(), c); };
+  std::erase_if(components_, isGoing);
+  for (TComponent* c : going) {
+    ZYM_ASSERT(c->owner_ == this);
+    c->state_ |= csDestroying;
+    c->owner_ = nullptr;
+  }
+  for (TComponent* c : going) Notification(c, TOperation::opRemove);
+  for (TComponent* c : going) delete c;
+}
+
 bool IsValidIdent(std::string_view name) {
   auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
   if (name.empty()) return true;

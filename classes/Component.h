@@ -62,6 +62,12 @@ class TComponent : public TPersistent {
   int32_t DesignTop() const { return designTop_; }
   void SetDesignPosition(int32_t left, int32_t top) { designLeft_ = left; designTop_ = top; }
 
+  // Frees owned components together, as the owner's own destruction frees
+  // all of them: they leave the list at once, the components that stay are
+  // told of each, and the freed ones are not told of one another. Freeing n
+  // of many components one by one would tell each of all the others.
+  void FreeComponents(const std::vector<TComponent*>& going);
+
   // A component that refers to another asks to be told of its destruction.
   void FreeNotification(TComponent* component);
   void RemoveFreeNotification(TComponent* component);

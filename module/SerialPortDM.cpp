@@ -27,9 +27,11 @@ TSerialPortDM::TSerialPortDM(TaPlugin* owner, int32_t dataSourceId, std::string 
   FQueue->SetEnabled(false);
   FQueue->SetInterval(kQueueInterval);
   FQueue->SetOnTimer(TNotifyEvent([this](TObject*) { QueueTick(); }));
+  if (FOwner) FOwner->AddCommunicator(this);
 }
 
 TSerialPortDM::~TSerialPortDM() {
+  if (FOwner) FOwner->RemoveCommunicator(this);
   // The timer goes first, so that no tick runs on a half-destroyed queue.
   FreeTimer(FQueue);
   WriteGuard guard(FRequestLock);

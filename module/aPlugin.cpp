@@ -113,7 +113,7 @@ void TaPlugin::zymPluginChangeState(TzymPlugin&, uint8_t) {
           new TSerialPortDM(this, source->Id, source->Name, source->FullName);
       }
     }
-    for (TSerialPortDM* c : removal) delete c;
+    FreeComponents(std::vector<TComponent*>(removal.begin(), removal.end()));
   }
   if (TDataSourceCfg* options = FOptions) ApplyConfig(*options, true);
 }
@@ -209,11 +209,21 @@ void TaPlugin::ApplyConfig(TDataSourceCfg& options, bool updateTimers) {
 }
 
 TSerialPortDM* TaPlugin::FindCommunicator(int32_t dataSourceId) const {
-  for (int i = ComponentCount() - 1; i >= 0; --i) {
-    auto* c = dynamic_cast<TSerialPortDM*>(Components(i));
-    if (c && c->DataSourceId() == dataSourceId) return c;
-  }
-  return nullptr;
+  const auto it = FCommunicatorsOf.find(dataSourceId);
+  return it == FCommunicatorsOf.end() ? nullptr : it->second.back();
+}
+
+void TaPlugin::AddCommunicator(TSerialPortDM* communicator) {
+  WriteGuard guard(FCommunicatorsLock);
+  FCommunicatorsOf[communicator->DataSourceId()].push_back(communicator);
+}
+
+void TaPlugin::RemoveCommunicator(TSerialPortDM* communicator) {
+  WriteGuard guard(FCommunicatorsLock);
+  const auto it = FCommunicatorsOf.find(communicator->DataSourceId());
+  if (it == FCommunicatorsOf.end()) return;
+  std::erase(it->second, communicator);
+  if (it->second.empty()) FCommunicatorsOf.erase(it);
 }
 
 void TaPlugin::UpdateAllQueueTimers() {
@@ -237,7 +247,8 @@ std::vector<TSerialPortDM*> TaPlugin::Communicators() const {
 }
 
 void TaPlugin::FreeCommunicators() {
-  for (TSerialPortDM* c : Communicators()) delete c;
+  const std::vector<TSerialPortDM*> all = Communicators();
+  FreeComponents(std::vector<TComponent*>(all.begin(), all.end()));
 }
 
 }  // namespace zym

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "config/DataSourceCfg.h"
@@ -64,6 +65,9 @@ class TaPlugin : public TzymPlugin {
   TDataSourceCfg* Options() const { return FOptions.load(); }
   bool Unloading() const { return FUnloading; }
   RWLock& CommunicatorsLock() { return FCommunicatorsLock; }
+  // A communicator made or freed: the index that finds it by its data source.
+  void AddCommunicator(TSerialPortDM* communicator);
+  void RemoveCommunicator(TSerialPortDM* communicator);
 
  private:
   std::vector<TSerialPortDM*> Communicators() const;
@@ -77,6 +81,9 @@ class TaPlugin : public TzymPlugin {
   // Guards the set of communicators: shared while a delivery or a load uses
   // one, exclusive while one is created or freed.
   RWLock FCommunicatorsLock;
+  // The communicators of each data source, the last made last (the one
+  // found); under FCommunicatorsLock.
+  std::unordered_map<int32_t, std::vector<TSerialPortDM*>> FCommunicatorsOf;
 };
 
 }  // namespace zym

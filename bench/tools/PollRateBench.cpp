@@ -6,6 +6,9 @@
 // measured twice:
 //   four_points  30.1 points 0..3
 //   class_0      class 0 of the simulator's default database (one frame)
+//   hundred      the four points of each of 100 outstations of one simulator,
+//                100 connections polled back to back, one request in flight
+//                on each (the raw client waits for them with poll())
 // Counters: polls_per_s and cpu_us_per_poll for both; for plughost also
 // vs_raw (its polls/s over the raw client's for the same answer, from this
 // run), cpu_vs_raw, and allocs_per_poll (heap allocations of the whole
@@ -13,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -38,7 +42,8 @@ namespace {
 
 constexpr double kSeconds = 3.0;
 
-enum TAnswer { kFourPoints, kClass0 };
+enum TAnswer { kFourPoints, kClass0, kHundred };
+constexpr int kHundredOutstations = 100;
 
 // What the raw client measured for each answer, for plughost's ratios.
 std::map<int, double> gRawRate, gRawCpu;
@@ -88,28 +93,6 @@ double ChildrenCpuSeconds() {
   return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
-// Reads from fd until the frames in buffer end a response fragment: every
-// frame's header and block CRCs checked, the transport and application FIN
-// bits on the last. False when the connection ends or a CRC is wrong.
-bool ReadFragment(int fd, std::vector<uint8_t>& buffer, zym::TLinkUserData& user) {
-  size_t have = 0, from = 0;
-  for (;;) {
-    const zym::TLinkScan scan = zym::ScanLink(std::span<const uint8_t>(buffer.data(), have), from);
-    if (scan.Kind == zym::TLinkScanKind::Frame) {
-      zym::GatherUserData(std::span<const uint8_t>(buffer.data() + scan.Offset, scan.Length), user);
-      if (!user.CrcOk || user.Data.size() < 2) return false;
-      from = scan.Offset + scan.Length;
-      if ((user.Data[0] & zym::kTransportFin) && (user.Data[1] & zym::kAppFin)) return true;
-      continue;
-    }
-    if (scan.Kind == zym::TLinkScanKind::BadHeader) return false;
-    if (have == buffer.size()) buffer.resize(buffer.size() * 2);
-    const ssize_t n = read(fd, buffer.data() + have, buffer.size() - have);
-    if (n <= 0) return false;
-    have += static_cast<size_t>(n);
-  }
-}
-
 int Connect(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -125,22 +108,103 @@ int Connect(int port) {
   return fd;
 }
 
-void RawClient(benchmark::State& state, TAnswer answer) {
-  e2e::TBackground sim({SIMULATOR_PATH});
-  const int fd = Connect(std::atoi(StartSimulator(sim).c_str()));
-  if (fd < 0) {
-    state.SkipWithError("cannot connect to the simulator");
-    return;
+// One connection of the raw client: its octets so far and where the scan is.
+struct TRawLink {
+  int Fd = -1;
+  std::vector<uint8_t> Buffer = std::vector<uint8_t>(4096);
+  size_t Have = 0, From = 0;
+  uint16_t Seq = 0;
+};
+
+bool SendRead(TRawLink& link, TAnswer answer) {
+  const std::vector<uint8_t> request = SameRequest(answer, link.Seq++);
+  link.Have = link.From = 0;
+  return write(link.Fd, request.data(), request.size()) == static_cast<ssize_t>(request.size());
+}
+
+// Reads what the link has; 1 when a whole response fragment is in, 0 when
+// more is to come, -1 on an error.
+int ReadSome(TRawLink& link, zym::TLinkUserData& user) {
+  if (link.Have == link.Buffer.size()) link.Buffer.resize(link.Buffer.size() * 2);
+  const ssize_t n = read(link.Fd, link.Buffer.data() + link.Have, link.Buffer.size() - link.Have);
+  if (n <= 0) return -1;
+  link.Have += static_cast<size_t>(n);
+  for (;;) {
+    const zym::TLinkScan scan = zym::ScanLink(std::span<const uint8_t>(link.Buffer.data(), link.Have), link.From);
+    if (scan.Kind == zym::TLinkScanKind::BadHeader) return -1;
+    if (scan.Kind != zym::TLinkScanKind::Frame) return 0;
+    zym::GatherUserData(std::span<const uint8_t>(link.Buffer.data() + scan.Offset, scan.Length), user);
+    if (!user.CrcOk || user.Data.size() < 2) return -1;
+    link.From = scan.Offset + scan.Length;
+    if ((user.Data[0] & zym::kTransportFin) && (user.Data[1] & zym::kAppFin)) return 1;
+  }
+}
+
+void RawHundred(benchmark::State& state, e2e::TBackground& sim) {
+  const int port = std::atoi(StartSimulator(sim).c_str());
+  std::vector<TRawLink> links(kHundredOutstations);
+  std::vector<pollfd> fds(links.size());
+  for (size_t i = 0; i < links.size(); ++i) {
+    links[i].Fd = Connect(port);
+    fds[i] = {links[i].Fd, POLLIN, 0};
+    if (links[i].Fd < 0 || !SendRead(links[i], kFourPoints)) {
+      state.SkipWithError("cannot connect to the simulator");
+      return;
+    }
   }
   uint64_t polls = 0;
-  std::vector<uint8_t> buffer(4096);
   zym::TLinkUserData user;
   const double cpuStart = ThreadCpuSeconds();
   const auto wallStart = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    const std::vector<uint8_t> request = SameRequest(answer, static_cast<uint16_t>(polls));
-    if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()) ||
-        !ReadFragment(fd, buffer, user)) {
+    // One iteration: every link answered once more.
+    for (size_t answered = 0; answered < links.size();) {
+      if (poll(fds.data(), fds.size(), 5000) <= 0) {
+        state.SkipWithError("the simulator stopped answering");
+        return;
+      }
+      for (size_t i = 0; i < links.size(); ++i) {
+        if (!(fds[i].revents & POLLIN)) continue;
+        const int done = ReadSome(links[i], user);
+        if (done < 0 || (done > 0 && !SendRead(links[i], kFourPoints))) {
+          state.SkipWithError("the exchange with the simulator failed");
+          return;
+        }
+        if (done > 0) ++polls, ++answered;
+      }
+    }
+  }
+  const double cpu = ThreadCpuSeconds() - cpuStart;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  for (TRawLink& link : links) close(link.Fd);
+  state.counters["polls_per_s"] = static_cast<double>(polls) / wall;
+  state.counters["cpu_us_per_poll"] = polls ? cpu * 1e6 / static_cast<double>(polls) : 0;
+  gRawRate[kHundred] = static_cast<double>(polls) / wall;
+  gRawCpu[kHundred] = polls ? cpu / static_cast<double>(polls) : 0;
+}
+
+void RawClient(benchmark::State& state, TAnswer answer) {
+  if (answer == kHundred) {
+    e2e::TBackground sim({SIMULATOR_PATH, "--outstations", std::to_string(kHundredOutstations)});
+    RawHundred(state, sim);
+    sim.Stop();
+    return;
+  }
+  e2e::TBackground sim({SIMULATOR_PATH});
+  TRawLink link;
+  link.Fd = Connect(std::atoi(StartSimulator(sim).c_str()));
+  if (link.Fd < 0) {
+    state.SkipWithError("cannot connect to the simulator");
+    return;
+  }
+  uint64_t polls = 0;
+  zym::TLinkUserData user;
+  const double cpuStart = ThreadCpuSeconds();
+  const auto wallStart = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    int done = SendRead(link, answer) ? 0 : -1;
+    while (done == 0) done = ReadSome(link, user);
+    if (done < 0) {
       state.SkipWithError("the exchange with the simulator failed");
       break;
     }
@@ -148,7 +212,7 @@ void RawClient(benchmark::State& state, TAnswer answer) {
   }
   const double cpu = ThreadCpuSeconds() - cpuStart;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  close(fd);
+  close(link.Fd);
   state.counters["polls_per_s"] = benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kIsRate);
   state.counters["cpu_us_per_poll"] = polls ? cpu * 1e6 / static_cast<double>(polls) : 0;
   state.counters["octets_per_answer"] = static_cast<double>(user.Data.size());
@@ -163,15 +227,17 @@ struct TRunFigures {
 
 // One plughost run to count packets, start and stop included; what it
 // prints goes to /dev/null, so no reader's pace counts.
-TRunFigures PlughostRun(const std::string& port, const std::string& config, int count, std::string& error) {
+TRunFigures PlughostRun(const std::vector<std::string>& ports, const std::string& config, int count,
+                        std::string& error) {
   const std::string countFile = config + ".allocs";
   setenv("LD_PRELOAD", COUNTING_ALLOCATOR_PATH, 1);
   setenv("ZYM_ALLOC_COUNT_FILE", countFile.c_str(), 1);
   const double cpuBefore = ChildrenCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  const e2e::TRun run = e2e::Run({PLUGHOST_PATH, "--tcp", "127.0.0.1:" + port, "--config", config, "--min-interval",
-                                  "0", "--count", std::to_string(count), "--log-level", "error"},
-                                 120, true);
+  std::vector<std::string> args = {PLUGHOST_PATH, "--config", config, "--min-interval", "0", "--count",
+                                   std::to_string(count), "--log-level", "error"};
+  args.insert(args.end(), ports.begin(), ports.end());
+  const e2e::TRun run = e2e::Run(args, 120, true);
   TRunFigures figures;
   figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   figures.CpuSeconds = ChildrenCpuSeconds() - cpuBefore;
@@ -186,19 +252,28 @@ TRunFigures PlughostRun(const std::string& port, const std::string& config, int 
 // Two runs of different lengths: their difference is polling alone, without
 // loading the plug-in, connecting and stopping.
 void Plughost(benchmark::State& state, TAnswer answer) {
-  e2e::TBackground sim({SIMULATOR_PATH});
+  const bool hundred = answer == kHundred;
+  e2e::TBackground sim({SIMULATOR_PATH, "--outstations", std::to_string(hundred ? kHundredOutstations : 1)});
   const std::string port = StartSimulator(sim);
   const std::string config = "/tmp/plughost-bench-" + std::to_string(getpid()) + ".xml";
-  std::ofstream(config) << RequestXml(answer);
-  constexpr int kShort = 500, kLong = 10500;
+  std::ofstream(config) << RequestXml(hundred ? kFourPoints : answer);
+  std::vector<std::string> ports = {"--tcp", "127.0.0.1:" + port};
+  const std::string sources = config + ".sources";
+  if (hundred) {
+    std::ofstream list(sources);
+    for (int i = 1; i <= kHundredOutstations; ++i) list << "os-" << i << " tcp=127.0.0.1:" << port << "\n";
+    ports = {"--sources", sources};
+  }
+  const int kShort = hundred ? 5000 : 500, kLong = hundred ? 55000 : 10500;
   TRunFigures shortRun, longRun;
   for (auto _ : state) {
     std::string error;
-    shortRun = PlughostRun(port, config, kShort, error);
-    longRun = PlughostRun(port, config, kLong, error);
+    shortRun = PlughostRun(ports, config, kShort, error);
+    longRun = PlughostRun(ports, config, kLong, error);
     if (!error.empty()) state.SkipWithError(error.c_str());
   }
   std::remove(config.c_str());
+  std::remove(sources.c_str());
   const double polls = kLong - kShort;
   const double rate = polls / (longRun.Seconds - shortRun.Seconds);
   const double cpu = (longRun.CpuSeconds - shortRun.CpuSeconds) / polls;
@@ -212,7 +287,9 @@ void Plughost(benchmark::State& state, TAnswer answer) {
 
 BENCHMARK_CAPTURE(RawClient, four_points, kFourPoints)->MinTime(kSeconds)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RawClient, class_0, kClass0)->MinTime(kSeconds)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RawClient, hundred, kHundred)->MinTime(kSeconds)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Plughost, four_points, kFourPoints)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Plughost, class_0, kClass0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Plughost, hundred, kHundred)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "classes/ClassesErrors.h"
 #include "tests/classes/TestClasses.h"
 
@@ -29,6 +32,39 @@ TEST(Component, OwnerDestroysWhatItOwnsDeepAndOnlyOnce) {
   EXPECT_EQ(destroyed, 1);
   delete root;
   EXPECT_EQ(destroyed, 4);
+}
+
+// Records the removals it is told of: (who was told, of whom).
+using TRemovals = std::vector<std::pair<TComponent*, TComponent*>>;
+class TListener : public TComponent {
+ public:
+  TListener(TComponent* owner, TRemovals& log) : TComponent(owner), log_(log) {}
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove) log_.emplace_back(this, component);
+  }
+
+ private:
+  TRemovals& log_;
+};
+
+// Freed together, as an owner's destruction frees its own: the components
+// that stay are told of each, the freed ones are not told of one another.
+TEST(Component, FreeComponentsTellsOnlyTheComponentsThatStay) {
+  int destroyed = 0;
+  TRemovals log;
+  TComponent root(nullptr);
+  auto* stays = new TListener(&root, log);
+  auto* first = new TListener(&root, log);
+  auto* second = new TListener(&root, log);
+  auto* last = new TCounted(&root, destroyed);
+  root.FreeComponents({first, second, last});
+  EXPECT_EQ(destroyed, 1);
+  ASSERT_EQ(root.ComponentCount(), 1);
+  EXPECT_EQ(root.Components(0), stays);
+  EXPECT_EQ(log, (TRemovals{{stays, first}, {stays, second}, {stays, last}}));
 }
 
 TEST(Component, FindsOwnedComponentsByNameIgnoringCase) {
