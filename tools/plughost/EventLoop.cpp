@@ -4,21 +4,24 @@
 
 namespace plughost {
 
-TEventLoop::TEventLoop(size_t threads)
-    : threadCount_(threads ? threads : 1),
-      context_(static_cast<int>(threadCount_)),
-      work_(asio::make_work_guard(context_)) {}
+TEventLoop::TEventLoop(size_t threads) {
+  for (size_t i = 0; i < std::max<size_t>(threads, 1); ++i) {
+    contexts_.push_back(std::make_unique<asio::io_context>(1));  // one thread runs each
+    work_.push_back(asio::make_work_guard(*contexts_.back()));
+  }
+}
 
 TEventLoop::~TEventLoop() { Stop(); }
 
-void TEventLoop::Start(size_t useful) {
-  const size_t count = std::max<size_t>(1, std::min(threadCount_, useful));
-  for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { context_.run(); });
+size_t TEventLoop::Running(size_t ports) const { return std::clamp<size_t>(ports, 1, contexts_.size()); }
+
+void TEventLoop::Start(size_t ports) {
+  for (size_t i = 0; i < Running(ports); ++i) threads_.emplace_back([context = contexts_[i].get()] { context->run(); });
 }
 
 void TEventLoop::Stop() {
-  work_.reset();
-  context_.stop();
+  work_.clear();
+  for (auto& context : contexts_) context->stop();
   for (std::thread& t : threads_)
     if (t.joinable()) t.join();
   threads_.clear();

@@ -1,10 +1,13 @@
 #pragma once
-// The event loop of plughost's ports, timers and signals: one asio context
-// run by a fixed number of threads, however many ports there are.
+// The event loop of plughost's ports, timers and signals: a fixed number of
+// threads however many ports there are, each with an asio context of its
+// own. A port lives on one context, so its octets wake only its own thread
+// and no two threads hand its work to and fro.
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -17,21 +20,26 @@ class TEventLoop {
   TEventLoop(const TEventLoop&) = delete;
   TEventLoop& operator=(const TEventLoop&) = delete;
 
-  asio::io_context& Context() { return context_; }
+  // The context of signals and of anything that belongs to no port.
+  asio::io_context& Context() { return *contexts_.front(); }
+  // The context of port `index` (from 0) of `ports`: the ports are dealt
+  // out over the threads that Start(ports) runs.
+  asio::io_context& PortContext(size_t index, size_t ports) { return *contexts_[index % Running(ports)]; }
 
-  // Starts the threads, no more than `useful` (more threads than ports only
-  // hand each port's work from thread to thread); handlers run on them from
-  // then on.
-  void Start(size_t useful);
+  // Starts one thread per context in use, no more than `ports` (more threads
+  // than ports would have nothing to do); handlers run on them from then on.
+  void Start(size_t ports);
   // Ends the loop: handlers running now complete, no further one starts;
   // returns once every thread has ended. Safe to call more than once, but
   // not from a loop thread.
   void Stop();
 
  private:
-  size_t threadCount_;
-  asio::io_context context_;
-  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  size_t Running(size_t ports) const;
+
+  using TWork = asio::executor_work_guard<asio::io_context::executor_type>;
+  std::vector<std::unique_ptr<asio::io_context>> contexts_;
+  std::vector<TWork> work_;
   std::vector<std::thread> threads_;
 };
 

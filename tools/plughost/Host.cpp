@@ -196,6 +196,7 @@ int THost::LoadGroup(TGroup& group, const std::string& pluginPath) {
 
 bool THost::OpenPorts() {
   for (const TSource& source : sources_) {
+    asio::io_context& context = loop_.PortContext(ports_.size(), sources_.size());
     auto slot = std::make_unique<TPortSlot>();
     slot->Source = source;
     const auto id = static_cast<uint32_t>(ports_.size() + 1);
@@ -208,9 +209,9 @@ bool THost::OpenPorts() {
         Own(ZYM_LOG_ERROR, error);
         return false;
       }
-      slot->Replay = std::make_unique<TReplayPort>(loop_.Context(), std::move(replay), id, options_.Fast, *this);
+      slot->Replay = std::make_unique<TReplayPort>(context, std::move(replay), id, options_.Fast, *this);
     } else {
-      slot->Stream = std::make_unique<TStreamPort>(loop_.Context(), source.Port, id, *this);
+      slot->Stream = std::make_unique<TStreamPort>(context, source.Port, id, *this);
       if (!slot->Stream->Open(error)) {
         Own(ZYM_LOG_ERROR, "port " + std::to_string(id) + ": " + error);
         return false;

@@ -12,6 +12,19 @@ namespace {
 // one write and one wake-up for many packets at high rates, and no later on
 // the terminal than the eye can tell.
 constexpr auto kGather = std::chrono::milliseconds(3);
+
+// The lock is held only to copy a packet's text: a thread that finds it
+// taken tries again a few times before it sleeps on it, which would cost
+// both threads a trip through the kernel.
+void LockSpinning(std::mutex& lock) {
+  for (int i = 0; i < 100; ++i) {
+    if (lock.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  lock.lock();
+}
 }  // namespace
 
 TOutputQueue::TOutputQueue(int fd, size_t limit) : fd_(fd), limit_(limit), batch_(limit / 4) {
@@ -22,14 +35,19 @@ TOutputQueue::~TOutputQueue() { Finish(); }
 
 void TOutputQueue::Append(std::string_view text) {
   if (text.empty()) return;
-  std::lock_guard<std::mutex> guard(lock_);
+  LockSpinning(lock_);
+  std::lock_guard<std::mutex> guard(lock_, std::adopt_lock);
   const size_t before = queued_.size();
   queued_.append(text);
+  queuedSize_.store(queued_.size(), std::memory_order_relaxed);
   // The writer wakes for the first text, and again when a batch is full.
   if (writerIdle_ ? before == 0 : before < batch_ && queued_.size() >= batch_) ready_.notify_one();
 }
 
 bool TOutputQueue::RoomOrWait(std::function<void()> resume) {
+  // Without the lock while there is room: a port may read once more than
+  // the limit allows, no further.
+  if (queuedSize_.load(std::memory_order_relaxed) < limit_) return true;
   std::lock_guard<std::mutex> guard(lock_);
   if (queued_.size() < limit_ || finishing_) return true;
   waiting_.push_back(std::move(resume));
@@ -55,6 +73,7 @@ void TOutputQueue::Write() {
     ready_.wait_for(lock, kGather, [this] { return queued_.size() >= batch_ || finishing_; });
     if (queued_.empty()) break;
     writing.swap(queued_);
+    queuedSize_.store(0, std::memory_order_relaxed);
     // The queue is empty again: the ports held back may read.
     std::vector<std::function<void()>> resume;
     resume.swap(waiting_);

@@ -4,6 +4,7 @@
 // output. A port asks for room before it reads: at most about `limit` octets
 // wait while the writer writes as many, so a slow reader slows the ports down
 // instead of growing the queue.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -42,6 +43,7 @@ class TOutputQueue {
   std::mutex lock_;
   std::condition_variable ready_;
   std::string queued_;                            // under lock_
+  std::atomic<size_t> queuedSize_{0};             // queued_.size(), written under lock_
   std::vector<std::function<void()>> waiting_;    // under lock_
   bool finishing_ = false;                        // under lock_
   bool writerIdle_ = false;                       // under lock_: the writer waits for any text

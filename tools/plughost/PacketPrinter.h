@@ -1,6 +1,9 @@
 #pragma once
-// The packets plughost prints: numbered in the order they are printed, in the
-// chosen format, up to the --count limit, onto the output queue. Any thread.
+// The packets plughost prints: in the chosen format, up to the --count limit,
+// onto the output queue. Any thread. Formats that show a packet number (CSV,
+// table) print one packet at a time, numbered in the order they are printed;
+// JSON lines are formatted on every thread at once.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -23,12 +26,15 @@ class TPacketPrinter {
   bool Print(const std::vector<TPacket>& packets);
 
  private:
+  bool PrintNumbered(const std::vector<TPacket>& packets);
+
   const TPrintChoice choice_;
   const std::optional<uint64_t> count_;
   TOutputQueue& output_;
   std::mutex lock_;      // the numbering
   uint64_t printed_ = 0;  // under lock_
   std::string text_;      // under lock_: the printed text, its storage kept
+  std::atomic<uint64_t> taken_{0};  // JSON lines: packets taken for printing, past the count too
 };
 
 }  // namespace plughost
