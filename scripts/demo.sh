@@ -2,8 +2,8 @@
 # The demo: installs what is missing, builds the plug-in, plughost, the
 # simulator and the version reader in the release configuration (nothing
 # else), starts the simulated outstation on a free loopback port and runs
-# plughost
-# against it for a few seconds, printing every decoded packet as a table.
+# plughost against it for a few seconds, printing every decoded packet as a
+# table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh demo
