@@ -1,6 +1,13 @@
 #include "EndToEnd.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -142,6 +149,65 @@ TSimulator::TSimulator(std::vector<std::string> args) : process_(SimulatorArgs(s
 std::string TSimulator::Endpoint() const {
   const std::string prefix = "listening on ";
   return FirstLine().rfind(prefix, 0) == 0 ? FirstLine().substr(prefix.size()) : "127.0.0.1:1";
+}
+
+TUnansweringPeer::TUnansweringPeer(bool serveFirst) {
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(listener_, 0);
+  socklen_t len = sizeof addr;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  if (!serveFirst) {
+    Fill();
+    return;
+  }
+  server_ = std::thread([this] {
+    for (int waited = 0; !stop_ && waited < 30000; waited += 20) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const int first = accept(listener_, nullptr, nullptr);
+      if (first < 0) continue;
+      Fill();
+      close(first);
+      return;
+    }
+  });
+}
+
+TUnansweringPeer::~TUnansweringPeer() {
+  stop_ = true;
+  if (server_.joinable()) server_.join();
+  if (filler_ >= 0) close(filler_);
+  close(listener_);
+}
+
+void TUnansweringPeer::Fill() {
+  filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+}
+
+bool TUnansweringPeer::ConnectWaiting() const {
+  // A connect that waits for its answer is a socket in SYN-SENT (state 02)
+  // whose remote port is this peer's.
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  char remote[16];
+  std::snprintf(remote, sizeof remote, "0100007F:%04X", port_);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, rem, state;
+    fields >> slot >> local >> rem >> state;
+    if (rem == remote && state == "02") return true;
+  }
+  return false;
 }
 
 }  // namespace e2e
