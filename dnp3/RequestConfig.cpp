@@ -81,9 +81,9 @@ class TRequestElement {
     if (text.empty()) return defaultValue;
     if (const std::optional<int32_t> value = ParseConfigInt(std::string(prefix) + std::string(text))) return *value;
     if (log_)
-      log_(Format("Request %d \"%s\": %.*s \"%.*s\" is no number; %s is used", position_, caption_.c_str(),
-                  static_cast<int>(key.size()), key.data(), static_cast<int>(text.size()), text.data(),
-                  defaultText.c_str()));
+      log_(Format("Request %d \"%s\": %.*s \"%s\" is no number; %s is used", position_,
+                  EchoedConfigText(caption_).c_str(), static_cast<int>(key.size()), key.data(),
+                  EchoedConfigText(text).c_str(), defaultText.c_str()));
     return defaultValue;
   }
   bool Bool(std::string_view key, bool defaultValue) const { return ReadConfigBool(Find(key), defaultValue); }
@@ -182,7 +182,8 @@ void CheckFitsOneFrame(TRequestItem& item, int position, const TConfigErrorLog& 
   item.TooLongForFrame = true;
   if (log)
     log(Format("Request %d \"%s\" is not sent: its %d octets of user data exceed the %d one frame carries",
-               position, item.Caption.c_str(), static_cast<int>(length), static_cast<int>(kMaxLinkUserData)));
+               position, EchoedConfigText(item.Caption).c_str(), static_cast<int>(length),
+               static_cast<int>(kMaxLinkUserData)));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "FileText.h"
 #include "SettingsFile.h"
 
 namespace plughost {
@@ -36,15 +37,6 @@ std::string DefaultPluginPath() {
     if (std::filesystem::exists(beside, ec)) return beside.string();
   }
   return PLUGHOST_DEFAULT_PLUGIN;
-}
-
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return !in.bad();
 }
 
 std::string DataSourceLine(uint32_t id, const TSource& source) {
@@ -157,8 +149,8 @@ int THost::MakeGroups() {
     TGroup*& group = byKey[{source.Config, source.OwnAddress}];
     if (!group) {
       std::string xml, error;
-      if (!ReadFile(source.Config, xml)) {
-        Own(ZYM_LOG_ERROR, "cannot read the request configuration " + source.Config + ": " + std::strerror(errno));
+      if (!ReadFileText(source.Config, xml, error)) {
+        Own(ZYM_LOG_ERROR, "cannot read the request configuration " + source.Config + ": " + error);
         return kExitUsage;
       }
       if (!CheckRequestXml(xml, source.Config, error)) {
