@@ -9,6 +9,8 @@ namespace zym {
 namespace {
 
 constexpr std::string_view kRootName = "MODBUSRTUQUERY";
+constexpr std::string_view kMasterKeys[] = {"ClearRestart", "TimeSync", "EventsOnIin", "Integrity",
+                                            "UnsolicitedClasses"};
 
 void Warn(const TConfigErrorLog& log, std::string_view key, std::string_view text, std::string_view expected) {
   if (!log) return;
@@ -52,6 +54,12 @@ uint8_t ReadClasses(const TXmlElement& master, const TConfigErrorLog& log) {
 }
 
 }  // namespace
+
+bool IsMasterKey(std::string_view name) {
+  for (const std::string_view key : kMasterKeys)
+    if (SameConfigWord(name, key)) return true;
+  return false;
+}
 
 TMasterSettings ParseMasterSettings(std::string_view text, const TConfigErrorLog& log) {
   TMasterSettings settings;

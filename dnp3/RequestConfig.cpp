@@ -41,6 +41,13 @@ struct TPollUnit {
   uint32_t Milliseconds;
 };
 constexpr TPollUnit kPollUnits[] = {{"S", 1000}, {"M", 60000}, {"H", 3600000}};
+constexpr std::string_view kMillisecondUnit = "MS";  // the options form's, read as any other text
+
+// Element names of a request beyond the read modes: those read, then those
+// only the options form writes.
+constexpr std::string_view kRequestKeys[] = {
+    "Enabled", "Address", "Memory", "Start", "End", "Names", "MethodPoll", "PollInterval", "PollUnits", "Timeout",
+    kObjectElement, "AddrType", "Addr1", "RequestMethod", "MethodOnce", "Response"};
 
 // The keys of one request element, each the first descendant of its name.
 // Values are read without the blanks and line breaks around them, as a
@@ -187,6 +194,21 @@ void CheckFitsOneFrame(TRequestItem& item, int position, const TConfigErrorLog& 
 }
 
 }  // namespace
+
+bool IsRequestKey(std::string_view name) {
+  for (const std::string_view key : kRequestKeys)
+    if (SameConfigWord(name, key)) return true;
+  for (const TReadMode& mode : kReadModes)
+    if (SameConfigWord(name, mode.Key)) return true;
+  return false;
+}
+
+bool IsPollUnit(std::string_view unit) {
+  if (unit.empty() || unit == kMillisecondUnit) return true;
+  for (const TPollUnit& u : kPollUnits)
+    if (unit == u.Key) return true;
+  return false;
+}
 
 TRequestList ParseRequestConfig(std::string_view text, const TConfigErrorLog& log) {
   const TXmlTree tree = TXmlTree::Parse(text);

@@ -75,6 +75,11 @@ TEST(PlughostBadInput, SaysWhatAndWhereAndExitsWithTheDocumentedCode) {
   const std::string noSources = WriteText("no-sources.txt", "# nothing yet\n");
   const std::string missingConfig = WriteText("sources-missing-config.txt", "a tcp=127.0.0.1:1 config=/nonexistent/r.xml\n");
   const TUnansweringPeer unanswering;
+  const std::string folder = TempFolder().string();
+  const std::string nulHex = WriteText("nul.hex", std::string("05 64\n0\0\n", 10));
+  // A pcap header (version 2.4) whose link type is 147, a user's own.
+  const unsigned char userLink[24] = {0xD4, 0xC3, 0xB2, 0xA1, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 147};
+  const std::string userCapture = WriteText("user-link.pcap", std::string(reinterpret_cast<const char*>(userLink), 24));
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -96,6 +101,12 @@ TEST(PlughostBadInput, SaysWhatAndWhereAndExitsWithTheDocumentedCode) {
        "cannot load the plug-in /nonexistent/dnp3.so"},
       {"missing replay file", {"--replay", "/nonexistent/c.pcap", "--config", good}, 1, "/nonexistent/c.pcap"},
       {"malformed hex dump", {"--replay", badHex, "--config", good, "--fast"}, 1, badHex + ":2: 'z' at column 1"},
+      {"hex dump with a NUL", {"--replay", nulHex, "--config", good, "--fast"}, 1, nulHex + ":2: '\\x00' at column 2"},
+      {"folder as replay file", {"--replay", folder, "--config", good}, 1, folder + ": it is a folder"},
+      {"capture of an unsupported link type", {"--replay", userCapture, "--config", good}, 1,
+       userCapture + ": link type 147"},
+      {"folder as request file", {"--tcp", "127.0.0.1:1", "--config", folder}, 2, folder + ": it is a folder"},
+      {"folder as sources file", {"--sources", folder, "--config", good}, 2, folder + ": it is a folder"},
       {"missing sources file", {"--sources", "/nonexistent/s.txt", "--config", good}, 2, "/nonexistent/s.txt"},
       {"malformed sources file", {"--sources", badSources, "--config", good}, 2, badSources + ":2: no port"},
       {"sources file without sources", {"--sources", noSources}, 2, "names no data source"},

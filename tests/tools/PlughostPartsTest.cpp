@@ -18,6 +18,7 @@
 #include "Packet.h"
 #include "PluginInstance.h"
 #include "Replay.h"
+#include "RequestFile.h"
 #include "SettingsFile.h"
 #include "SourcesFile.h"
 #include "LineWatch.h"
@@ -439,7 +440,9 @@ TEST(PlughostExamples, EveryExampleRequestListIsReadable) {
     std::ifstream in(entry.path());
     const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
-    EXPECT_TRUE(CheckRequestXml(xml, entry.path().string(), error)) << error;
+    std::vector<std::string> warnings;
+    EXPECT_TRUE(CheckRequestXml(xml, entry.path().string(), error, &warnings)) << error;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
     ++examples;
   }
   EXPECT_GE(examples, 2);
@@ -450,6 +453,37 @@ TEST(PlughostExamples, EveryExampleRequestListIsReadable) {
 
 namespace plughost {
 namespace {
+
+// What the plug-in would read otherwise than meant is named with its file
+// and line; the file stays loadable.
+TEST(PlughostRequestFile, WarnsOfUnknownElementsAndUnitsInTheWrongCase) {
+  const std::string xml =
+      "<MODBUSRTUQUERY>\n"
+      "  <Master><INTEGRITY>1</INTEGRITY><Integrety>1</Integrety></Master>\n"
+      "  <Request caption=\"r\">\n"
+      "    <Adress>10</Adress><address>10</address>\n"
+      "    <Addr2>1<Start>0</Start><End>3</End></Addr2>\n"
+      "    <RequestMethod><MethodPoll>1<PollInterval>2</PollInterval>\n"
+      "      <PollUnits>s</PollUnits></MethodPoll></RequestMethod>\n"
+      "    <Response><Item><Name>X</Name><DataType>D8</DataType></Item></Response>\n"
+      "    <Object><Memory>1E01</Memory><Qualifer>6</Qualifer><PollUnits> MS </PollUnits></Object>\n"
+      "  </Request>\n"
+      "  <Request><PollUnits>Min</PollUnits><PollUnits>H</PollUnits></Request>\n"
+      "</MODBUSRTUQUERY>\n";
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(CheckRequestXml(xml, "r.xml", error, &warnings)) << error;
+  const std::vector<std::string> expected = {
+      "r.xml:2: <Integrety> is no setting of the Master element; the plug-in leaves it unread",
+      "r.xml:4: <Adress> is no element of a request; the plug-in leaves it unread",
+      "r.xml:7: PollUnits \"s\" is no unit, so the interval is taken as milliseconds; the units are S, M and H in "
+      "capitals (MS or nothing for milliseconds)",
+      "r.xml:9: <Qualifer> is no element of a request; the plug-in leaves it unread",
+      "r.xml:11: PollUnits \"Min\" is no unit, so the interval is taken as milliseconds; the units are S, M and H in "
+      "capitals (MS or nothing for milliseconds)",
+  };
+  EXPECT_EQ(warnings, expected);
+}
 
 TEST(PlughostOptions, ReadsTheConnectTimeoutAndTheTrace) {
   std::string error;

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "FileText.h"
+#include "RequestFile.h"
 #include "SettingsFile.h"
 
 namespace plughost {
@@ -22,6 +24,8 @@ namespace {
 std::atomic<THost*> gHost{nullptr};
 
 constexpr uintptr_t kTimerDuration = 1;
+// The plug-in's own address when the settings name none.
+constexpr uint32_t kDefaultOwnAddress = 1;
 // Octets of printed output that may wait for the reader of stdout.
 constexpr size_t kOutputLimit = 1 << 20;
 
@@ -153,10 +157,12 @@ int THost::MakeGroups() {
         Own(ZYM_LOG_ERROR, "cannot read the request configuration " + source.Config + ": " + error);
         return kExitUsage;
       }
-      if (!CheckRequestXml(xml, source.Config, error)) {
+      std::vector<std::string> warnings;
+      if (!CheckRequestXml(xml, source.Config, error, &warnings)) {
         Own(ZYM_LOG_ERROR, error);
         return kExitUsage;
       }
+      for (const std::string& warning : warnings) Own(ZYM_LOG_WARNING, warning);
       groups_.push_back(std::make_unique<TGroup>());
       group = groups_.back().get();
       group->Config = source.Config;
@@ -216,6 +222,20 @@ void THost::AskStop() {
   zymPostMessage(window_, kMsgStop, 0, 0);
 }
 
+// A replay whose responses all went to another master decodes nothing with
+// this master's own address: say so, and what decodes them.
+void THost::WarnOfUnheardReplay(const TSource& source, const TReplay& replay) {
+  const uint32_t own = source.OwnAddress.value_or(kDefaultOwnAddress);
+  const std::set<uint16_t> masters = AddressedMasters(replay);
+  if (own == 0 || masters.empty() || masters.count(static_cast<uint16_t>(own))) return;
+  std::string to;
+  for (const uint16_t m : masters) to += (to.empty() ? "" : ", ") + std::to_string(m);
+  Own(ZYM_LOG_WARNING, "replay " + source.Port.Text + ": its frames go to master address " + to +
+                           ", not to this master's " + std::to_string(own) +
+                           ", so none is decoded; --own-address 0 takes the frames to any master (or --own-address " +
+                           std::to_string(*masters.begin()) + ")");
+}
+
 TLineWatch::TTrace THost::TraceFor(uint32_t id) {
   if (!options_.Trace) return {};
   return [this, id](bool sent, std::span<const uint8_t> frame, bool crcOk) {
@@ -239,6 +259,7 @@ bool THost::OpenPorts() {
         Own(ZYM_LOG_ERROR, error);
         return false;
       }
+      WarnOfUnheardReplay(source, replay);
       slot->Replay = std::make_unique<TReplayPort>(loop_.Context(), std::move(replay), id, options_.Fast, *this);
     } else {
       const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(options_.ConnectTimeout * 1000));

@@ -84,6 +84,7 @@ class THost final : public TPortEvents {
   int Start();
   int MakeGroups();
   int LoadGroup(TGroup& group, const std::string& pluginPath);
+  void WarnOfUnheardReplay(const TSource& source, const TReplay& replay);
   void ListenForStop();
   void AskStop();
   bool OpenPorts();

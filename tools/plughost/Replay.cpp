@@ -9,6 +9,7 @@
 
 #include "FileText.h"
 #include "base/zymOctets.h"
+#include "dnp3/LinkFrame.h"
 
 namespace plughost {
 
@@ -192,6 +193,19 @@ bool IsCaptureFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::set<uint16_t> AddressedMasters(const TReplay& replay) {
+  std::set<uint16_t> masters;
+  for (const TDelivery& d : replay.Deliveries) {
+    for (size_t pos = 0;;) {
+      const zym::TLinkScan scan = zym::ScanLink(d.Octets, pos);
+      if (scan.Kind == zym::TLinkScanKind::None || scan.Kind == zym::TLinkScanKind::NeedMore) break;
+      if (scan.Kind == zym::TLinkScanKind::Frame) masters.insert(zym::LinkFrameAt(d.Octets, scan).Dest);
+      pos = scan.Offset + std::max<size_t>(scan.Length, 2);
+    }
+  }
+  return masters;
+}
 
 bool FromOutstation(const std::vector<uint8_t>& payload, bool& known) {
   for (size_t i = 0; i + 4 <= payload.size(); ++i) {
