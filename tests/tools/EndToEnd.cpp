@@ -163,6 +163,7 @@ TUnansweringPeer::TUnansweringPeer(bool serveFirst) {
   port_ = ntohs(addr.sin_port);
   if (!serveFirst) {
     Fill();
+    served_ = true;
     return;
   }
   server_ = std::thread([this] {
@@ -173,6 +174,7 @@ TUnansweringPeer::TUnansweringPeer(bool serveFirst) {
       if (first < 0) continue;
       Fill();
       close(first);
+      served_ = true;
       return;
     }
   });
@@ -196,7 +198,9 @@ void TUnansweringPeer::Fill() {
 
 bool TUnansweringPeer::ConnectWaiting() const {
   // A connect that waits for its answer is a socket in SYN-SENT (state 02)
-  // whose remote port is this peer's.
+  // whose remote port is this peer's. (The first connect to a listener with
+  // room for no connection may itself wait a moment.)
+  if (!served_) return false;
   std::ifstream table("/proc/net/tcp");
   std::string line;
   char remote[16];

@@ -72,7 +72,8 @@ class TUnansweringPeer {
   TUnansweringPeer& operator=(const TUnansweringPeer&) = delete;
 
   std::string Endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
-  // Whether a connect to this peer waits for its answer now.
+  // Whether a connect to this peer waits for its answer now, after the
+  // first connection was served (with serveFirst).
   bool ConnectWaiting() const;
 
  private:
@@ -82,6 +83,7 @@ class TUnansweringPeer {
   int filler_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> served_{false};
   std::thread server_;
 };
 
