@@ -151,16 +151,21 @@ std::string TSimulator::Endpoint() const {
   return FirstLine().rfind(prefix, 0) == 0 ? FirstLine().substr(prefix.size()) : "127.0.0.1:1";
 }
 
-TUnansweringPeer::TUnansweringPeer(bool serveFirst) {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int ListenOnLoopback(int backlog, int& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(listener_, 0);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(fd, backlog);
   socklen_t len = sizeof addr;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+TUnansweringPeer::TUnansweringPeer(bool serveFirst) {
+  listener_ = ListenOnLoopback(0, port_);
   if (!serveFirst) {
     Fill();
     served_ = true;

@@ -59,6 +59,10 @@ class TSimulator {
   TBackground process_;
 };
 
+// A socket listening on a free loopback port with room for backlog
+// connections that wait to be accepted; port is set to its port.
+int ListenOnLoopback(int backlog, int& port);
+
 // A loopback listener that answers no connect: its queue of connections is
 // full (room for none, one connection waiting in it), so the kernel drops
 // the SYN of a further connect and that connect waits. With serveFirst it
