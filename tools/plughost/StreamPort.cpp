@@ -118,11 +118,13 @@ void TStreamPort::Connect(TOpened done) {
           return;
         }
         // A peer that never answers the connect is given up after the
-        // timeout: closing the socket ends the connect at once.
+        // timeout: closing the socket ends the connect at once. A timer that
+        // runs out as its connect ends leaves the connection alone.
         connectTimedOut_ = false;
         connectTimer_.expires_after(connectTimeout_);
-        connectTimer_.async_wait(asio::bind_executor(strand_, [this](const asio::error_code& ec) {
-          if (ec) return;
+        const uint64_t attempt = ++connectAttempt_;
+        connectTimer_.async_wait(asio::bind_executor(strand_, [this, attempt](const asio::error_code& ec) {
+          if (ec || attempt != connectAttempt_) return;
           connectTimedOut_ = true;
           asio::error_code ignored;
           socket_.close(ignored);
@@ -135,6 +137,7 @@ void TStreamPort::Connect(TOpened done) {
 }
 
 void TStreamPort::Connected(const asio::error_code& ec, const TOpened& done) {
+  ++connectAttempt_;
   connectTimer_.cancel();
   if (!ec && !connectTimedOut_) {
     PrepareSocket();

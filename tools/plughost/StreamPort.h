@@ -74,6 +74,7 @@ class TStreamPort {
   asio::steady_timer connectTimer_;
   std::chrono::milliseconds connectTimeout_;
   bool connectTimedOut_ = false;  // strand only
+  uint64_t connectAttempt_ = 0;   // strand only: the connect a timer belongs to
   int backoffMs_;
   std::atomic<bool> open_{false};           // written on the strand, read by writers
   // Counts the connections; a handler of an earlier one does nothing.
