@@ -30,6 +30,10 @@ std::vector<std::string> SplitConfigList(std::string_view text);
 // Blanks and control characters cut from both ends.
 std::string_view TrimConfigText(std::string_view text);
 
+// A value as a warning line shows it: at most a line's worth of what was
+// written, with "..." when there was more.
+std::string EchoedConfigText(std::string_view text);
+
 // Words of the configuration compare without regard to ASCII case.
 bool SameConfigWord(std::string_view a, std::string_view b);
 

@@ -9,14 +9,13 @@ namespace zym {
 namespace {
 
 constexpr std::string_view kRootName = "MODBUSRTUQUERY";
+constexpr std::string_view kMasterKeys[] = {"ClearRestart", "TimeSync", "EventsOnIin", "Integrity",
+                                            "UnsolicitedClasses"};
 
 void Warn(const TConfigErrorLog& log, std::string_view key, std::string_view text, std::string_view expected) {
   if (!log) return;
-  // Echo at most a line's worth of what was written.
-  const std::string_view shown = text.substr(0, 40);
-  log(Format("Master setting %.*s \"%.*s%s\" is not %.*s; it stays off", static_cast<int>(key.size()), key.data(),
-             static_cast<int>(shown.size()), shown.data(), text.size() > shown.size() ? "..." : "",
-             static_cast<int>(expected.size()), expected.data()));
+  log(Format("Master setting %.*s \"%s\" is not %.*s; it stays off", static_cast<int>(key.size()), key.data(),
+             EchoedConfigText(text).c_str(), static_cast<int>(expected.size()), expected.data()));
 }
 
 // "1" or "0", or a check box as the options form writes it.
@@ -55,6 +54,12 @@ uint8_t ReadClasses(const TXmlElement& master, const TConfigErrorLog& log) {
 }
 
 }  // namespace
+
+bool IsMasterKey(std::string_view name) {
+  for (const std::string_view key : kMasterKeys)
+    if (SameConfigWord(name, key)) return true;
+  return false;
+}
 
 TMasterSettings ParseMasterSettings(std::string_view text, const TConfigErrorLog& log) {
   TMasterSettings settings;

@@ -36,6 +36,10 @@ struct TMasterSettings {
   bool operator==(const TMasterSettings&) const = default;
 };
 
+// Whether an element of that name (any letter case) inside the "Master"
+// element is one of its settings.
+bool IsMasterKey(std::string_view name);
+
 // Reads the element from the request file's text. A value that cannot be
 // read leaves its setting off, with a warning line through `log`.
 TMasterSettings ParseMasterSettings(std::string_view text, const TConfigErrorLog& log);

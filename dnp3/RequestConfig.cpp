@@ -41,6 +41,13 @@ struct TPollUnit {
   uint32_t Milliseconds;
 };
 constexpr TPollUnit kPollUnits[] = {{"S", 1000}, {"M", 60000}, {"H", 3600000}};
+constexpr std::string_view kMillisecondUnit = "MS";  // the options form's, read as any other text
+
+// Element names of a request beyond the read modes: those read, then those
+// only the options form writes.
+constexpr std::string_view kRequestKeys[] = {
+    "Enabled", "Address", "Memory", "Start", "End", "Names", "MethodPoll", "PollInterval", "PollUnits", "Timeout",
+    kObjectElement, "AddrType", "Addr1", "RequestMethod", "MethodOnce", "Response"};
 
 // The keys of one request element, each the first descendant of its name.
 // Values are read without the blanks and line breaks around them, as a
@@ -81,9 +88,9 @@ class TRequestElement {
     if (text.empty()) return defaultValue;
     if (const std::optional<int32_t> value = ParseConfigInt(std::string(prefix) + std::string(text))) return *value;
     if (log_)
-      log_(Format("Request %d \"%s\": %.*s \"%.*s\" is no number; %s is used", position_, caption_.c_str(),
-                  static_cast<int>(key.size()), key.data(), static_cast<int>(text.size()), text.data(),
-                  defaultText.c_str()));
+      log_(Format("Request %d \"%s\": %.*s \"%s\" is no number; %s is used", position_,
+                  EchoedConfigText(caption_).c_str(), static_cast<int>(key.size()), key.data(),
+                  EchoedConfigText(text).c_str(), defaultText.c_str()));
     return defaultValue;
   }
   bool Bool(std::string_view key, bool defaultValue) const { return ReadConfigBool(Find(key), defaultValue); }
@@ -182,10 +189,26 @@ void CheckFitsOneFrame(TRequestItem& item, int position, const TConfigErrorLog& 
   item.TooLongForFrame = true;
   if (log)
     log(Format("Request %d \"%s\" is not sent: its %d octets of user data exceed the %d one frame carries",
-               position, item.Caption.c_str(), static_cast<int>(length), static_cast<int>(kMaxLinkUserData)));
+               position, EchoedConfigText(item.Caption).c_str(), static_cast<int>(length),
+               static_cast<int>(kMaxLinkUserData)));
 }
 
 }  // namespace
+
+bool IsRequestKey(std::string_view name) {
+  for (const std::string_view key : kRequestKeys)
+    if (SameConfigWord(name, key)) return true;
+  for (const TReadMode& mode : kReadModes)
+    if (SameConfigWord(name, mode.Key)) return true;
+  return false;
+}
+
+bool IsPollUnit(std::string_view unit) {
+  if (unit.empty() || unit == kMillisecondUnit) return true;
+  for (const TPollUnit& u : kPollUnits)
+    if (unit == u.Key) return true;
+  return false;
+}
 
 TRequestList ParseRequestConfig(std::string_view text, const TConfigErrorLog& log) {
   const TXmlTree tree = TXmlTree::Parse(text);

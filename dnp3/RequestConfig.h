@@ -22,4 +22,14 @@ using TConfigErrorLog = std::function<void(const std::string& message)>;
 // raises EXmlError.
 TRequestList ParseRequestConfig(std::string_view text, const TConfigErrorLog& log);
 
+// Whether an element of that name (any letter case) inside a request element
+// is one the reader takes or the options form writes besides; "Response"
+// stands for its whole branch, which is not read.
+bool IsRequestKey(std::string_view name);
+
+// Whether "PollUnits" is taken as written: "S", "M", "H", or "MS" or
+// nothing for milliseconds. Any other text (a unit in small letters
+// included) means milliseconds too.
+bool IsPollUnit(std::string_view unit);
+
 }  // namespace zym

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The demo: installs what is missing, builds the release configuration,
-# starts the simulated outstation on a free loopback port and runs plughost
-# against it for a few seconds, printing every decoded packet as a table.
+# The demo: installs what is missing, builds the plug-in, plughost, the
+# simulator and the version reader in the release configuration (nothing
+# else), starts the simulated outstation on a free loopback port and runs
+# plughost against it for a few seconds, printing every decoded packet as a
+# table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh demo
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+cmake --build --preset release -j "$(nproc)" --target dnp3 plughost outstation-sim zymversion
 tools=build/release/tools
 "$tools/zymversion/zymversion" build/release/module/dnp3.so || true
 

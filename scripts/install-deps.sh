@@ -1,24 +1,53 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the tools need.
+# Installs the Debian packages of the named groups (all of them without an
+# argument): build, demo, test, windows, fuzz. Example: install-deps.sh demo
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
-packages=(
+# Every preset's configure step finds GoogleTest and Google Benchmark, so a
+# build needs them even when it builds neither tests nor benchmarks.
+build=(
   build-essential cmake ninja-build pkg-config
-  clang libclang-rt-dev            # libFuzzer and the sanitizer runtimes
-  googletest libbenchmark-dev
   libpugixml-dev libxxhash-dev libsimpleini-dev zlib1g-dev
-  tshark                            # independent DNP3 dissector for cross-checks
   libpcap-dev                       # capture replay in plughost
   libasio-dev                       # the event loop of plughost and the simulator (standalone asio)
+  googletest libbenchmark-dev
+)
+# The demo builds the plug-in, plughost and the simulator, and runs them.
+demo=("${build[@]}")
+fuzz=(
+  clang libclang-rt-dev             # libFuzzer and the sanitizer runtimes
+)
+test=(
+  "${build[@]}" "${fuzz[@]}"
+  tshark                            # independent DNP3 dissector for cross-checks
+)
+windows=(
   gcc-mingw-w64-i686                # compiles the public header for the 32-bit layout check
   g++-mingw-w64-i686-posix          # the 32-bit Windows build (win32 preset) and the 32-bit layout checks
   g++-mingw-w64-x86-64-posix        # the 64-bit Windows build (win64 preset)
   wine64                            # runs the 64-bit Windows suite
 )
 
+groups=("$@")
+((${#groups[@]})) || groups=(build demo test windows fuzz)
+packages=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    build) packages+=("${build[@]}") ;;
+    demo) packages+=("${demo[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    *)
+      echo "install-deps.sh: unknown group '$group' (groups: build, demo, test, windows, fuzz)" >&2
+      exit 2
+      ;;
+  esac
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 

@@ -173,6 +173,14 @@ TEST(RequestConfig, ValuesThatAreNoNumbersAreReported) {
                       }));
 }
 
+// A huge value that is no number is shown by its beginning only.
+TEST(RequestConfig, AHugeValueIsEchoedCut) {
+  const std::string huge(1 << 20, '9');
+  const TParsed p = Parse("<MODBUSRTUQUERY><Request><Timeout>x" + huge + "</Timeout></Request></MODBUSRTUQUERY>");
+  ASSERT_EQ(p.Errors.size(), 1u);
+  EXPECT_EQ(p.Errors[0], "Request 1 \"Request #1\": Timeout \"x" + huge.substr(0, 39) + "...\" is no number; 10000 is used");
+}
+
 TEST(RequestConfig, CheckBoxes) {
   EXPECT_FALSE(ParseOne("<Enabled>true</Enabled>").Enabled);
   EXPECT_TRUE(ParseOne("<Enabled check=\"2\"/>").Enabled);

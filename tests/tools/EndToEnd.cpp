@@ -1,6 +1,13 @@
 #include "EndToEnd.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -142,6 +149,74 @@ TSimulator::TSimulator(std::vector<std::string> args) : process_(SimulatorArgs(s
 std::string TSimulator::Endpoint() const {
   const std::string prefix = "listening on ";
   return FirstLine().rfind(prefix, 0) == 0 ? FirstLine().substr(prefix.size()) : "127.0.0.1:1";
+}
+
+int ListenOnLoopback(int backlog, int& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(fd, backlog);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+TUnansweringPeer::TUnansweringPeer(bool serveFirst) {
+  listener_ = ListenOnLoopback(0, port_);
+  if (!serveFirst) {
+    Fill();
+    served_ = true;
+    return;
+  }
+  server_ = std::thread([this] {
+    for (int waited = 0; !stop_ && waited < 30000; waited += 20) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const int first = accept(listener_, nullptr, nullptr);
+      if (first < 0) continue;
+      Fill();
+      close(first);
+      served_ = true;
+      return;
+    }
+  });
+}
+
+TUnansweringPeer::~TUnansweringPeer() {
+  stop_ = true;
+  if (server_.joinable()) server_.join();
+  if (filler_ >= 0) close(filler_);
+  close(listener_);
+}
+
+void TUnansweringPeer::Fill() {
+  filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+}
+
+bool TUnansweringPeer::ConnectWaiting() const {
+  // A connect that waits for its answer is a socket in SYN-SENT (state 02)
+  // whose remote port is this peer's. (The first connect to a listener with
+  // room for no connection may itself wait a moment.)
+  if (!served_) return false;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  char remote[16];
+  std::snprintf(remote, sizeof remote, "0100007F:%04X", port_);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, rem, state;
+    fields >> slot >> local >> rem >> state;
+    if (rem == remote && state == "02") return true;
+  }
+  return false;
 }
 
 }  // namespace e2e

@@ -2,9 +2,11 @@
 // What the end-to-end tests share: the built programs, request lists written
 // for a test, the packets plughost prints, and the check that the library
 // carries the DNP3 module.
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Processes.h"
@@ -55,6 +57,38 @@ class TSimulator {
 
  private:
   TBackground process_;
+};
+
+// A socket listening on a free loopback port with room for backlog
+// connections that wait to be accepted; port is set to its port.
+int ListenOnLoopback(int backlog, int& port);
+
+// A loopback listener that answers no connect: its queue of connections is
+// full (room for none, one connection waiting in it), so the kernel drops
+// the SYN of a further connect and that connect waits. With serveFirst it
+// first takes one connection, fills its queue and then closes that
+// connection, so that the reconnect waits.
+class TUnansweringPeer {
+ public:
+  explicit TUnansweringPeer(bool serveFirst = false);
+  ~TUnansweringPeer();
+  TUnansweringPeer(const TUnansweringPeer&) = delete;
+  TUnansweringPeer& operator=(const TUnansweringPeer&) = delete;
+
+  std::string Endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Whether a connect to this peer waits for its answer now, after the
+  // first connection was served (with serveFirst).
+  bool ConnectWaiting() const;
+
+ private:
+  void Fill();
+
+  int listener_ = -1;
+  int filler_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> served_{false};
+  std::thread server_;
 };
 
 }  // namespace e2e

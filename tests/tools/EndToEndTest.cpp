@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -52,6 +53,20 @@ std::string Polled(const std::string& memory, const std::string& intervalMs, std
   return Once(memory, more);
 }
 
+// The closing line of a data source's counters: "port 1 (HOST:PORT): 4 polls, ...".
+struct TCounters {
+  int Polls = -1, Answers = -1, Timeouts = -1, CrcErrors = -1, Events = -1;
+};
+TCounters CountersOf(const std::string& err, const std::string& endpoint) {
+  TCounters c;
+  const std::string head = "info: plughost: port 1 (" + endpoint + "): ";
+  const size_t at = err.find(head);
+  if (at != std::string::npos)
+    std::sscanf(err.c_str() + at + head.size(), "%d polls, %d answers, %d timeouts, %d CRC errors, %d events", &c.Polls,
+                &c.Answers, &c.Timeouts, &c.CrcErrors, &c.Events);
+  return c;
+}
+
 TEST(PlughostBadInput, SaysWhatAndWhereAndExitsWithTheDocumentedCode) {
   const std::string good = RequestFile("good.xml", {Once("3C01")});
   const std::string malformed = WriteText("malformed.xml", "<MODBUSRTUQUERY>\n<Request>\n</MODBUSRTUQUERY>\n");
@@ -59,6 +74,12 @@ TEST(PlughostBadInput, SaysWhatAndWhereAndExitsWithTheDocumentedCode) {
   const std::string badSources = WriteText("bad-sources.txt", "a tcp=127.0.0.1:1\nb\n");
   const std::string noSources = WriteText("no-sources.txt", "# nothing yet\n");
   const std::string missingConfig = WriteText("sources-missing-config.txt", "a tcp=127.0.0.1:1 config=/nonexistent/r.xml\n");
+  const TUnansweringPeer unanswering;
+  const std::string folder = TempFolder().string();
+  const std::string nulHex = WriteText("nul.hex", std::string("05 64\n0\0\n", 10));
+  // A pcap header (version 2.4) whose link type is 147, a user's own.
+  const unsigned char userLink[24] = {0xD4, 0xC3, 0xB2, 0xA1, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 147};
+  const std::string userCapture = WriteText("user-link.pcap", std::string(reinterpret_cast<const char*>(userLink), 24));
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -70,12 +91,22 @@ TEST(PlughostBadInput, SaysWhatAndWhereAndExitsWithTheDocumentedCode) {
       {"malformed flag value", {"--tcp", "127.0.0.1:x", "--config", good}, 2, "--tcp 127.0.0.1:x"},
       {"missing configuration", {"--tcp", "127.0.0.1:1", "--config", "/nonexistent/r.xml"}, 2, "/nonexistent/r.xml"},
       {"malformed configuration", {"--tcp", "127.0.0.1:1", "--config", malformed}, 2, malformed + ":3: not well-formed"},
-      {"refusing port", {"--tcp", ClosedEndpoint(), "--config", good}, 1, "Connection refused"},
+      {"refusing port", {"--tcp", ClosedEndpoint(), "--config", good, "--log-level", "warning"}, 1,
+       "Connection refused"},
+      {"port without an answer",
+       {"--tcp", unanswering.Endpoint(), "--config", good, "--connect-timeout", "0.5", "--log-level", "warning"}, 1,
+       "cannot connect to " + unanswering.Endpoint() + ": no answer within 0.5 s"},
       {"missing serial device", {"--serial", "/dev/nonexistent-tty", "--config", good}, 1, "/dev/nonexistent-tty"},
       {"plug-in that does not load", {"--plugin", "/nonexistent/dnp3.so", "--tcp", "127.0.0.1:1", "--config", good}, 1,
        "cannot load the plug-in /nonexistent/dnp3.so"},
       {"missing replay file", {"--replay", "/nonexistent/c.pcap", "--config", good}, 1, "/nonexistent/c.pcap"},
       {"malformed hex dump", {"--replay", badHex, "--config", good, "--fast"}, 1, badHex + ":2: 'z' at column 1"},
+      {"hex dump with a NUL", {"--replay", nulHex, "--config", good, "--fast"}, 1, nulHex + ":2: '\\x00' at column 2"},
+      {"folder as replay file", {"--replay", folder, "--config", good}, 1, folder + ": it is a folder"},
+      {"capture of an unsupported link type", {"--replay", userCapture, "--config", good}, 1,
+       userCapture + ": link type 147"},
+      {"folder as request file", {"--tcp", "127.0.0.1:1", "--config", folder}, 2, folder + ": it is a folder"},
+      {"folder as sources file", {"--sources", folder, "--config", good}, 2, folder + ": it is a folder"},
       {"missing sources file", {"--sources", "/nonexistent/s.txt", "--config", good}, 2, "/nonexistent/s.txt"},
       {"malformed sources file", {"--sources", badSources, "--config", good}, 2, badSources + ":2: no port"},
       {"sources file without sources", {"--sources", noSources}, 2, "names no data source"},
@@ -321,6 +352,10 @@ TEST(EndToEnd, EventsComeUnsolicitedOnceEnabledAndEachIsConfirmed) {
     ++confirmed;
   EXPECT_GE(reports, 3u) << simLog;
   EXPECT_GE(confirmed + 1, reports) << "every report but perhaps the last confirmed\n" << simLog;
+  // The closing counters count them as the events: all, but perhaps the last.
+  const int events = CountersOf(run.Err, sim.Endpoint()).Events;
+  EXPECT_LE(static_cast<size_t>(events), reports) << run.Err;
+  EXPECT_GE(static_cast<size_t>(events) + 1, reports) << run.Err;
   size_t eventValues = 0;
   for (const TPacketOut& p : ParsePackets(run.Out))
     if (p["MEMORY"] == "0202" || p["MEMORY"] == "1601" || p["MEMORY"] == "2001") ++eventValues;
@@ -375,15 +410,7 @@ TEST(EndToEnd, AClosedOutputEndsTheRunCleanly) {
 class TSlammingPeer {
  public:
   TSlammingPeer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 16);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    fd_ = ListenOnLoopback(16, port_);
     thread_ = std::thread([this] {
       while (!stop_) {
         pollfd p{fd_, POLLIN, 0};
@@ -421,6 +448,59 @@ TEST(EndToEnd, APeerThatClosesAtOnceIsTriedEverMoreSlowly) {
   // at the most, where a back-off that restarts at every connect makes thirty.
   EXPECT_GE(peer.Accepted(), 2);
   EXPECT_LE(peer.Accepted(), 7) << run.Err;
+}
+
+TEST(EndToEnd, AReconnectWithoutAnAnswerTimesOutAndIsTriedAgain) {
+  REQUIRE_MODULE();
+  TUnansweringPeer peer(true);
+  const std::string config = RequestFile("unanswered.xml", {Polled("3C01", "100")});
+  const TRun run = Plughost({"--tcp", peer.Endpoint(), "--config", config, "--connect-timeout", "0.3", "--duration", "2"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("cannot connect to " + peer.Endpoint() + ": no answer within 0.3 s; next attempt in"),
+            std::string::npos)
+      << run.Err;
+}
+
+TEST(EndToEnd, TheRunEndsWithTheCountersOfEachDataSource) {
+  REQUIRE_MODULE();
+  struct Case {
+    std::string fault;  // empty: none
+    int timeouts, crcErrors;
+  };
+  const Case cases[] = {{"", 0, 0}, {"silence@2", 1, 0}, {"bad-block-crc@2", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TSimulator sim(c.fault.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--fault", c.fault});
+    const std::string config = RequestFile("counted.xml", {Polled("1E01", "20", {{"Timeout", "500"}})});
+    const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--count", "3", "--duration", "30"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const TCounters n = CountersOf(run.Err, sim.Endpoint());
+    EXPECT_GE(n.Answers, 3) << run.Err;
+    EXPECT_EQ(n.Timeouts, c.timeouts) << run.Err;
+    EXPECT_EQ(n.CrcErrors, c.crcErrors) << run.Err;
+    EXPECT_EQ(n.Events, 0) << run.Err;
+    // Each poll was answered or timed out, but for the last one, which may still wait.
+    EXPECT_GE(n.Polls, n.Answers + n.Timeouts) << run.Err;
+    EXPECT_LE(n.Polls, n.Answers + n.Timeouts + 1) << run.Err;
+  }
+}
+
+TEST(EndToEnd, TheTraceShowsEveryFrameBothWaysAndOnlyWhenAskedFor) {
+  REQUIRE_MODULE();
+  TSimulator sim;
+  const std::string config = RequestFile("traced.xml", {Once("1E01", {{"Addr2", "1"}, {"Start", "0"}, {"End", "1"}})});
+  const TRun traced = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--count", "1", "--trace"});
+  ASSERT_EQ(traced.Exit, 0) << traced.Err;
+  // The READ of analog inputs 0 to 1, then the answer to it.
+  const std::regex sent(R"(trace: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z port 1 sent 05 64 [0-9A-F ]* 01 1E 01 00 00 01 [0-9A-F ]*\n)");
+  const std::regex received(R"(trace: \S+Z port 1 received 05 64 [0-9A-F ]* 81 [0-9A-F ]*\n)");
+  std::smatch first, second;
+  ASSERT_TRUE(std::regex_search(traced.Err, first, sent)) << traced.Err;
+  ASSERT_TRUE(std::regex_search(traced.Err, second, received)) << traced.Err;
+  EXPECT_LT(first.position(), second.position());
+  const TRun plain = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--count", "1"});
+  ASSERT_EQ(plain.Exit, 0) << plain.Err;
+  EXPECT_EQ(plain.Err.find("trace:"), std::string::npos) << plain.Err;
 }
 
 TEST(EndToEnd, FaultsLoseNoGoodFrameAndAreLogged) {

@@ -18,8 +18,10 @@
 #include "Packet.h"
 #include "PluginInstance.h"
 #include "Replay.h"
+#include "RequestFile.h"
 #include "SettingsFile.h"
 #include "SourcesFile.h"
+#include "LineWatch.h"
 #include "TextScan.h"
 
 namespace plughost {
@@ -438,10 +440,156 @@ TEST(PlughostExamples, EveryExampleRequestListIsReadable) {
     std::ifstream in(entry.path());
     const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
-    EXPECT_TRUE(CheckRequestXml(xml, entry.path().string(), error)) << error;
+    std::vector<std::string> warnings;
+    EXPECT_TRUE(CheckRequestXml(xml, entry.path().string(), error, &warnings)) << error;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
     ++examples;
   }
   EXPECT_GE(examples, 2);
+}
+
+}  // namespace
+}  // namespace plughost
+
+namespace plughost {
+namespace {
+
+// What the plug-in would read otherwise than meant is named with its file
+// and line; the file stays loadable.
+TEST(PlughostRequestFile, WarnsOfUnknownElementsAndUnitsInTheWrongCase) {
+  const std::string xml =
+      "<MODBUSRTUQUERY>\n"
+      "  <Master><INTEGRITY>1</INTEGRITY><Integrety>1</Integrety></Master>\n"
+      "  <Request caption=\"r\">\n"
+      "    <Adress>10</Adress><address>10</address>\n"
+      "    <Addr2>1<Start>0</Start><End>3</End></Addr2>\n"
+      "    <RequestMethod><MethodPoll>1<PollInterval>2</PollInterval>\n"
+      "      <PollUnits>s</PollUnits></MethodPoll></RequestMethod>\n"
+      "    <Response><Item><Name>X</Name><DataType>D8</DataType></Item></Response>\n"
+      "    <Object><Memory>1E01</Memory><Qualifer>6</Qualifer><PollUnits> MS </PollUnits></Object>\n"
+      "  </Request>\n"
+      "  <Request><PollUnits>Min</PollUnits><PollUnits>H</PollUnits></Request>\n"
+      "</MODBUSRTUQUERY>\n";
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(CheckRequestXml(xml, "r.xml", error, &warnings)) << error;
+  const std::vector<std::string> expected = {
+      "r.xml:2: <Integrety> is no setting of the Master element; the plug-in leaves it unread",
+      "r.xml:4: <Adress> is no element of a request; the plug-in leaves it unread",
+      "r.xml:7: PollUnits \"s\" is no unit, so the interval is taken as milliseconds; the units are S, M and H in "
+      "capitals (MS or nothing for milliseconds)",
+      "r.xml:9: <Qualifer> is no element of a request; the plug-in leaves it unread",
+      "r.xml:11: PollUnits \"Min\" is no unit, so the interval is taken as milliseconds; the units are S, M and H in "
+      "capitals (MS or nothing for milliseconds)",
+  };
+  EXPECT_EQ(warnings, expected);
+}
+
+TEST(PlughostOptions, ReadsTheConnectTimeoutAndTheTrace) {
+  std::string error;
+  const auto plain = ParseOptions({"--tcp", "h:1", "--config", "r.xml"}, error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->ConnectTimeout, 5.0);
+  EXPECT_FALSE(plain->Trace);
+  const auto o = ParseOptions({"--tcp", "h:1", "--config", "r.xml", "--connect-timeout", "0.5", "--trace"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->ConnectTimeout, 0.5);
+  EXPECT_TRUE(o->Trace);
+  for (const char* seconds : {"0", "-1", "soon"}) {
+    EXPECT_FALSE(ParseOptions({"--tcp", "h:1", "--config", "r.xml", "--connect-timeout", seconds}, error));
+    EXPECT_NE(error.find("--connect-timeout"), std::string::npos) << error;
+  }
+}
+
+// Frames as the master and the outstation (address 10) send them.
+std::vector<uint8_t> Frame(uint8_t ctrl, uint16_t dest, uint16_t src, std::vector<uint8_t> userData) {
+  return zym::MakeLinkFrame(ctrl, dest, src, userData);
+}
+std::vector<uint8_t> Read(uint8_t seq) { return Frame(0xC4, 10, 1, {0xC0, static_cast<uint8_t>(0xC0 | seq), 0x01, 0x3C, 0x01, 0x06}); }
+std::vector<uint8_t> Confirm(uint8_t seq) { return Frame(0xC4, 10, 1, {0xC0, static_cast<uint8_t>(0xC0 | seq), 0x00}); }
+std::vector<uint8_t> Response(uint8_t seq, uint16_t from = 10) {
+  return Frame(0x44, 1, from, {0xC0, static_cast<uint8_t>(0xC0 | seq), 0x81, 0x00, 0x00});
+}
+std::vector<uint8_t> Unsolicited(uint8_t seq) {
+  return Frame(0x44, 1, 10, {0xC0, static_cast<uint8_t>(0xF0 | seq), 0x82, 0x00, 0x00});
+}
+std::vector<uint8_t> Damaged(std::vector<uint8_t> frame, size_t at) {
+  frame[at] ^= 0x01;
+  return frame;
+}
+// Octets [from, to) of a frame.
+std::vector<uint8_t> Piece(const std::vector<uint8_t>& frame, size_t from, size_t to = SIZE_MAX) {
+  return std::vector<uint8_t>(frame.begin() + static_cast<ptrdiff_t>(from),
+                              frame.begin() + static_cast<ptrdiff_t>(std::min(to, frame.size())));
+}
+std::vector<uint8_t> Joined(std::vector<std::vector<uint8_t>> frames) {
+  std::vector<uint8_t> all;
+  for (const auto& f : frames) all.insert(all.end(), f.begin(), f.end());
+  return all;
+}
+
+TEST(PlughostLineWatch, CountsWhatWentOverTheLine) {
+  struct TStep {
+    bool sent;
+    std::vector<uint8_t> octets;
+  };
+  struct TCase {
+    const char* name;
+    std::vector<TStep> steps;
+    TLineCounts expect;
+  };
+  const TCase cases[] = {
+      {"a poll and its answer", {{true, Read(1)}, {false, Response(1)}}, {1, 1, 0, 0, 0}},
+      {"a poll the next one follows without an answer", {{true, Read(1)}, {true, Read(2)}, {false, Response(2)}},
+       {2, 1, 1, 0, 0}},
+      {"an answer with another sequence or from another outstation is none",
+       {{true, Read(1)}, {false, Response(2)}, {false, Response(1, 11)}},
+       {1, 0, 0, 0, 0}},
+      {"a confirm is no poll, an unsolicited response an event",
+       {{false, Unsolicited(3)}, {true, Confirm(3)}},
+       {0, 0, 0, 0, 1}},
+      {"a damaged data block and a damaged header are CRC errors",
+       {{true, Read(1)}, {false, Damaged(Response(1), 12)}, {false, Damaged(Response(1), 4)}},
+       {1, 0, 0, 2, 0}},
+      {"frames cut anywhere between reads are joined",
+       {{true, Read(1)}, {false, {0x05}}, {false, Piece(Response(1), 1, 12)}, {false, Piece(Response(1), 12)}},
+       {1, 1, 0, 0, 0}},
+      {"noise and several frames in one read", {{true, Read(1)}, {false, Joined({{0x00, 0x17}, Unsolicited(2), Response(1)})}},
+       {1, 1, 0, 0, 1}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLineWatch watch;
+    for (const TStep& step : c.steps) (step.sent ? watch.Sent(step.octets) : watch.Received(step.octets));
+    const TLineCounts got = watch.Counts();
+    EXPECT_EQ(CountsText(got), CountsText(c.expect));
+  }
+}
+
+TEST(PlughostLineWatch, ARequestLeftWaitingByAClosedConnectionIsNoTimeout) {
+  TLineWatch watch;
+  watch.Sent(Read(1));
+  watch.Received(Piece(Response(1), 0, 12));  // the rest is lost
+  watch.Reopened();
+  watch.Sent(Read(2));
+  watch.Received(Response(2));
+  EXPECT_EQ(CountsText(watch.Counts()), "2 polls, 1 answers, 0 timeouts, 0 CRC errors, 0 events");
+}
+
+TEST(PlughostLineWatch, TracesEveryFrameOnceWithItsDirection) {
+  std::vector<std::string> lines;
+  TLineWatch watch([&](bool sent, std::span<const uint8_t> frame, bool crcOk) {
+    lines.push_back(TraceText(std::chrono::system_clock::time_point(std::chrono::milliseconds(1765786397123)), 1, sent,
+                              frame, crcOk));
+  });
+  watch.Sent(Read(1));
+  watch.Received(Piece(Response(1), 0, 7));
+  watch.Received(Piece(Response(1), 7));
+  watch.Received(Damaged(Response(1), 12));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "2025-12-15T08:13:17.123Z port 1 sent 05 64 0B C4 0A 00 01 00 AC D1 C0 C1 01 3C 01 06 F9 73");
+  EXPECT_EQ(lines[1], "2025-12-15T08:13:17.123Z port 1 received 05 64 0A 44 01 00 0A 00 6E 25 C0 C1 81 00 00 74 2A");
+  EXPECT_NE(lines[2].find(" (bad CRC)"), std::string::npos) << lines[2];
 }
 
 }  // namespace

@@ -37,9 +37,11 @@ pid_t Spawn(const std::vector<std::string>& argv, int& out, int& err, bool disca
 }
 
 // Reads both pipes until both end or the deadline passes; onOut runs after
-// each piece of stdout.
+// each piece of stdout, onTick after each piece of output and every few
+// milliseconds.
 bool Drain(int out, int err, std::string& outText, std::string& errText,
-           std::chrono::steady_clock::time_point deadline, const std::function<void()>& onOut = {}) {
+           std::chrono::steady_clock::time_point deadline, const std::function<void()>& onOut = {},
+           const std::function<void()>& onTick = {}) {
   pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* texts[2] = {&outText, &errText};
   int open = 2;
@@ -51,7 +53,9 @@ bool Drain(int out, int err, std::string& outText, std::string& errText,
         if (f.fd >= 0) close(f.fd);
       return false;
     }
-    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    const int wait = onTick ? std::min<int>(static_cast<int>(left.count()), 10) : static_cast<int>(left.count());
+    if (onTick) onTick();
+    if (poll(fds, 2, wait) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !fds[i].revents) continue;
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -87,27 +91,33 @@ long PeakRssKb(pid_t pid) {
   return hwm ? std::strtol(hwm + 6, nullptr, 10) : 0;
 }
 
+// Sends the signal once ready() holds, asked after each piece of stdout
+// (and, with polled, every few milliseconds).
 TRun RunWatched(const std::vector<std::string>& argv, int limitSeconds, bool discardOutput, int signal,
-                size_t afterOctets) {
+                const std::function<bool(const TRun&)>& ready, bool polled) {
   TRun run;
   int out, err;
   const pid_t pid = Spawn(argv, out, err, discardOutput);
   if (pid < 0) return run;
   std::chrono::steady_clock::time_point signalled, sampled;
   bool sent = false;
+  auto signalWhenReady = [&] {
+    if (signal == 0 || sent || !ready(run)) return;
+    sent = true;
+    signalled = std::chrono::steady_clock::now();
+    kill(pid, signal);
+  };
   auto onOut = [&] {
     const auto now = std::chrono::steady_clock::now();
     if (now - sampled >= std::chrono::milliseconds(5)) {
       run.MaxRssKb = std::max(run.MaxRssKb, PeakRssKb(pid));
       sampled = now;
     }
-    if (signal == 0 || sent || run.Out.size() < afterOctets) return;
-    sent = true;
-    signalled = std::chrono::steady_clock::now();
-    kill(pid, signal);
+    signalWhenReady();
   };
-  const bool ended =
-      Drain(out, err, run.Out, run.Err, std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds), onOut);
+  const bool ended = Drain(out, err, run.Out, run.Err,
+                           std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds), onOut,
+                           polled ? std::function<void()>(signalWhenReady) : std::function<void()>());
   if (!ended) kill(pid, SIGKILL);
   run.MaxRssKb = std::max(run.MaxRssKb, PeakRssKb(pid));
   int status = 0;
@@ -123,11 +133,18 @@ TRun RunWatched(const std::vector<std::string>& argv, int limitSeconds, bool dis
 }  // namespace
 
 TRun Run(const std::vector<std::string>& argv, int limitSeconds, bool discardOutput) {
-  return RunWatched(argv, limitSeconds, discardOutput, 0, 0);
+  return RunWatched(argv, limitSeconds, discardOutput, 0, {}, false);
 }
 
 TRun RunAndSignal(const std::vector<std::string>& argv, int signal, size_t afterOctets, int limitSeconds) {
-  return RunWatched(argv, limitSeconds, false, signal, afterOctets);
+  return RunWatched(
+      argv, limitSeconds, false, signal, [afterOctets](const TRun& run) { return run.Out.size() >= afterOctets; },
+      false);
+}
+
+TRun RunAndSignalWhen(const std::vector<std::string>& argv, int signal, const std::function<bool()>& ready,
+                      int limitSeconds) {
+  return RunWatched(argv, limitSeconds, false, signal, [&ready](const TRun&) { return ready(); }, true);
 }
 
 TBackground::TBackground(const std::vector<std::string>& argv) {

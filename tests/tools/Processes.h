@@ -3,6 +3,7 @@
 // its output captured, or keep one running in the background.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ TRun Run(const std::vector<std::string>& argv, int limitSeconds = 60, bool disca
 // Runs a program and sends it the signal once its stdout has carried
 // afterOctets octets (the program is then working); the same safety net.
 TRun RunAndSignal(const std::vector<std::string>& argv, int signal, size_t afterOctets, int limitSeconds = 60);
+
+// Runs a program and sends it the signal once ready() holds (asked after
+// each piece of output and every few milliseconds); the same safety net.
+TRun RunAndSignalWhen(const std::vector<std::string>& argv, int signal, const std::function<bool()>& ready,
+                      int limitSeconds = 60);
 
 // A program that runs until Stop(); its first stdout line is read at start.
 class TBackground {

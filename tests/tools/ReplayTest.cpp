@@ -4,15 +4,49 @@
 // does not support is logged, never crashes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "EndToEnd.h"
+#include "dnp3/LinkFrame.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A listen-only replay of responses that went to master 3: this master's
+// own address (1 unless given) hears none of them, and says so and what
+// helps; with --own-address 0 they are decoded and nothing is said.
+TEST(Replay, ResponsesToAnotherMasterAreNamedWithTheFix) {
+  REQUIRE_MODULE();
+  // Outstation 10 to master 3: a response with analog input 0 (30.1) = 7.
+  const auto frame = zym::MakeLinkFrame(
+      0x44, 3, 10, std::vector<uint8_t>{0xC0, 0xC0, 0x81, 0x00, 0x00, 0x1E, 0x01, 0x00, 0x00, 0x00, 0x01, 7, 0, 0, 0});
+  std::string hex;
+  for (const uint8_t octet : frame) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%02X ", octet);
+    hex += two;
+  }
+  const std::string dump = WriteText("to-master-3.hex", hex + "\n");
+  const std::string config =
+      RequestFile("listen-10.xml", {Request({{"Enabled", "0"}, {"Address", "10"}, {"Memory", "1E01"}})});
+  const TRun unheard = Plughost({"--replay", dump, "--fast", "--config", config});
+  EXPECT_EQ(unheard.Exit, 0) << unheard.Err;
+  EXPECT_TRUE(ParsePackets(unheard.Out).empty()) << unheard.Out;
+  EXPECT_NE(unheard.Err.find("warning: plughost: replay " + dump + ": its frames go to master address 3, not to this "
+                             "master's 1, so none is decoded; --own-address 0"),
+            std::string::npos)
+      << unheard.Err;
+  const TRun heard = Plughost({"--replay", dump, "--fast", "--config", config, "--own-address", "0"});
+  EXPECT_EQ(heard.Exit, 0) << heard.Err;
+  const auto packets = ParsePackets(heard.Out);
+  ASSERT_EQ(packets.size(), 1u) << heard.Err;
+  EXPECT_EQ(packets[0]["AI0"], "7");
+  EXPECT_EQ(heard.Err.find("--own-address"), std::string::npos) << heard.Err;
+}
 
 class CaptureReplay : public testing::Test {
  protected:

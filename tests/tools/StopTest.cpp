@@ -95,5 +95,43 @@ TEST(Stopping, EveryWayOfStoppingEndsCleanlyAtFullRate) {
   }
 }
 
+// A TCP connect that the outstation never answers, at start-up and during a
+// reconnect, with a connect timeout far beyond the stop: the stop comes
+// first all the same.
+TEST(Stopping, AConnectWaitingForItsAnswerDelaysNoStop) {
+  REQUIRE_MODULE();
+  const std::string config = FastPoll();
+  struct TWay {
+    const char* name;
+    bool reconnect;  // the first connect is answered, the second waits
+    int signal;
+    std::vector<std::string> more;
+  };
+  const TWay ways[] = {
+      {"Ctrl-C at start-up", false, SIGINT, {}},
+      {"SIGTERM at start-up", false, SIGTERM, {}},
+      {"--duration at start-up", false, 0, {"--duration", "0.5"}},
+      {"Ctrl-C during a reconnect", true, SIGINT, {}},
+      {"--duration during a reconnect", true, 0, {"--duration", "1.5"}},
+  };
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.name);
+    TUnansweringPeer peer(way.reconnect);
+    std::vector<std::string> args = {PLUGHOST_PATH, "--tcp", peer.Endpoint(), "--config", config,
+                                     "--connect-timeout", "600"};
+    args.insert(args.end(), way.more.begin(), way.more.end());
+    const TRun run = way.signal ? RunAndSignalWhen(args, way.signal, [&] { return peer.ConnectWaiting(); }, 30)
+                                : e2e::Run(args, 30);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    if (way.signal) {
+      EXPECT_LT(run.StopSeconds, kStopBoundSeconds);
+    }
+    if (way.reconnect) {
+      EXPECT_NE(run.Err.find("closed by the other side; reconnecting"), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(run.Err.find("error:"), std::string::npos) << run.Err;
+  }
+}
+
 }  // namespace
 }  // namespace e2e

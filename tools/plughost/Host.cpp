@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "FileText.h"
+#include "RequestFile.h"
 #include "SettingsFile.h"
 
 namespace plughost {
@@ -21,6 +24,8 @@ namespace {
 std::atomic<THost*> gHost{nullptr};
 
 constexpr uintptr_t kTimerDuration = 1;
+// The plug-in's own address when the settings name none.
+constexpr uint32_t kDefaultOwnAddress = 1;
 // Octets of printed output that may wait for the reader of stdout.
 constexpr size_t kOutputLimit = 1 << 20;
 
@@ -36,15 +41,6 @@ std::string DefaultPluginPath() {
     if (std::filesystem::exists(beside, ec)) return beside.string();
   }
   return PLUGHOST_DEFAULT_PLUGIN;
-}
-
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return !in.bad();
 }
 
 std::string DataSourceLine(uint32_t id, const TSource& source) {
@@ -80,8 +76,12 @@ THost::~THost() {
 
 void THost::Print(int kind, const std::string& text) {
   if (kind > static_cast<int>(options_.LogLevel)) return;
+  PrintLine(KindWord(kind), text);
+}
+
+void THost::PrintLine(const char* word, const std::string& text) {
   std::lock_guard<std::mutex> guard(errorLock_);
-  std::fprintf(stderr, "%s: %s\n", KindWord(kind), text.c_str());
+  std::fprintf(stderr, "%s: %s\n", word, text.c_str());
   std::fflush(stderr);
 }
 
@@ -96,9 +96,10 @@ void THost::PrintLog() {
 int THost::Run() {
   const int code = Start();
   if (code != kExitOk) return code;
-  zymRunMessageLoop();
+  if (!stoppedWhileOpening_) zymRunMessageLoop();
   Stop();
   output_.Finish();
+  PrintCounters();
   Unload();
   return exitCode_;
 }
@@ -129,7 +130,9 @@ int THost::Start() {
   output_.SetOnClosed([window = window_] { zymPostMessage(window, kMsgStop, 0, 0); });
   for (auto& group : groups_)
     if (const int code = LoadGroup(*group, path); code != kExitOk) return code;
+  ListenForStop();
   if (!OpenPorts()) return kExitFailure;
+  if (stoppedWhileOpening_) return kExitOk;
   for (auto& group : groups_) {
     const int32_t state = SetState(*group);
     PrintLog();
@@ -150,14 +153,16 @@ int THost::MakeGroups() {
     TGroup*& group = byKey[{source.Config, source.OwnAddress}];
     if (!group) {
       std::string xml, error;
-      if (!ReadFile(source.Config, xml)) {
-        Own(ZYM_LOG_ERROR, "cannot read the request configuration " + source.Config + ": " + std::strerror(errno));
+      if (!ReadFileText(source.Config, xml, error)) {
+        Own(ZYM_LOG_ERROR, "cannot read the request configuration " + source.Config + ": " + error);
         return kExitUsage;
       }
-      if (!CheckRequestXml(xml, source.Config, error)) {
+      std::vector<std::string> warnings;
+      if (!CheckRequestXml(xml, source.Config, error, &warnings)) {
         Own(ZYM_LOG_ERROR, error);
         return kExitUsage;
       }
+      for (const std::string& warning : warnings) Own(ZYM_LOG_WARNING, warning);
       groups_.push_back(std::make_unique<TGroup>());
       group = groups_.back().get();
       group->Config = source.Config;
@@ -194,12 +199,58 @@ int THost::LoadGroup(TGroup& group, const std::string& pluginPath) {
   return kExitOk;
 }
 
+// Signals and the end of --duration stop the run from here on, also while
+// ports are still being opened.
+void THost::ListenForStop() {
+  std::signal(SIGPIPE, SIG_IGN);
+  signals_.add(SIGINT);
+  signals_.add(SIGTERM);
+  signals_.add(SIGHUP);  // a closed terminal: the same clean stop
+  signals_.async_wait([this](const asio::error_code& ec, int) {
+    if (!ec) AskStop();
+  });
+  started_ = std::chrono::steady_clock::now();
+  loop_.Start(sources_.size());
+}
+
+void THost::AskStop() {
+  {
+    std::lock_guard<std::mutex> guard(opening_.Lock);
+    opening_.StopAsked = true;
+  }
+  opening_.Done.notify_all();
+  zymPostMessage(window_, kMsgStop, 0, 0);
+}
+
+// A replay whose responses all went to another master decodes nothing with
+// this master's own address: say so, and what decodes them.
+void THost::WarnOfUnheardReplay(const TSource& source, const TReplay& replay) {
+  const uint32_t own = source.OwnAddress.value_or(kDefaultOwnAddress);
+  const std::set<uint16_t> masters = AddressedMasters(replay);
+  if (own == 0 || masters.empty() || masters.count(static_cast<uint16_t>(own))) return;
+  std::string to;
+  for (const uint16_t m : masters) to += (to.empty() ? "" : ", ") + std::to_string(m);
+  Own(ZYM_LOG_WARNING, "replay " + source.Port.Text + ": its frames go to master address " + to +
+                           ", not to this master's " + std::to_string(own) +
+                           ", so none is decoded; --own-address 0 takes the frames to any master (or --own-address " +
+                           std::to_string(*masters.begin()) + ")");
+}
+
+TLineWatch::TTrace THost::TraceFor(uint32_t id) {
+  if (!options_.Trace) return {};
+  return [this, id](bool sent, std::span<const uint8_t> frame, bool crcOk) {
+    PrintLine("trace", TraceText(std::chrono::system_clock::now(), id, sent, frame, crcOk));
+  };
+}
+
 bool THost::OpenPorts() {
+  opening_.Errors.resize(sources_.size());
   for (const TSource& source : sources_) {
     asio::io_context& context = loop_.PortContext(ports_.size(), sources_.size());
     auto slot = std::make_unique<TPortSlot>();
     slot->Source = source;
     const auto id = static_cast<uint32_t>(ports_.size() + 1);
+    slot->Watch = std::make_unique<TLineWatch>(TraceFor(id));
     for (auto& group : groups_)
       if (group->Config == source.Config && group->OwnAddress == source.OwnAddress) slot->Group = group.get();
     std::string error;
@@ -209,18 +260,63 @@ bool THost::OpenPorts() {
         Own(ZYM_LOG_ERROR, error);
         return false;
       }
+      WarnOfUnheardReplay(source, replay);
       slot->Replay = std::make_unique<TReplayPort>(context, std::move(replay), id, options_.Fast, *this);
     } else {
-      slot->Stream = std::make_unique<TStreamPort>(context, source.Port, id, *this);
-      if (!slot->Stream->Open(error)) {
-        Own(ZYM_LOG_ERROR, "port " + std::to_string(id) + ": " + error);
-        return false;
-      }
-      Own(ZYM_LOG_INFO, "port " + std::to_string(id) + " open: " + source.Port.Text);
+      const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(options_.ConnectTimeout * 1000));
+      slot->Stream = std::make_unique<TStreamPort>(context, source.Port, id, *this, timeout);
     }
     ports_.push_back(std::move(slot));
   }
-  return true;
+  for (auto& slot : ports_) {
+    if (!slot->Stream) continue;
+    const uint32_t id = static_cast<uint32_t>(&slot - ports_.data()) + 1;
+    if (slot->Source.Port.Kind == TPortKind::Tcp)
+      Own(ZYM_LOG_INFO, "port " + std::to_string(id) + " connecting to " + slot->Source.Port.Text);
+    {
+      std::lock_guard<std::mutex> guard(opening_.Lock);
+      ++opening_.Pending;
+    }
+    slot->Stream->Open([this, id](const std::string& error) {
+      {
+        std::lock_guard<std::mutex> guard(opening_.Lock);
+        opening_.Errors[id - 1] = error;
+        --opening_.Pending;
+      }
+      opening_.Done.notify_all();
+    });
+  }
+  return AwaitOpenPorts();
+}
+
+// Waits until every stream port is open or has failed; a stop (a signal or
+// the end of --duration) ends the wait at once and the run with it.
+bool THost::AwaitOpenPorts() {
+  std::unique_lock<std::mutex> lock(opening_.Lock);
+  const auto settled = [this] { return opening_.Pending == 0 || opening_.StopAsked; };
+  if (options_.Duration) {
+    const auto end = started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(*options_.Duration));
+    opening_.Done.wait_until(lock, end, settled);
+  } else {
+    opening_.Done.wait(lock, settled);
+  }
+  if (opening_.Pending != 0 || opening_.StopAsked) {
+    stoppedWhileOpening_ = true;
+    return true;
+  }
+  bool opened = true;
+  for (size_t i = 0; i < ports_.size(); ++i) {
+    if (!ports_[i]->Stream) continue;
+    const std::string id = std::to_string(i + 1);
+    if (!opening_.Errors[i].empty()) {
+      Own(ZYM_LOG_ERROR, "port " + id + ": " + opening_.Errors[i]);
+      opened = false;
+    } else {
+      Own(ZYM_LOG_INFO, "port " + id + " open: " + ports_[i]->Source.Port.Text);
+    }
+  }
+  return opened;
 }
 
 int32_t THost::SetState(TGroup& group) {
@@ -232,15 +328,11 @@ int32_t THost::SetState(TGroup& group) {
 }
 
 void THost::StartPorts() {
-  std::signal(SIGPIPE, SIG_IGN);
-  signals_.add(SIGINT);
-  signals_.add(SIGTERM);
-  signals_.add(SIGHUP);  // a closed terminal: the same clean stop
-  signals_.async_wait([this](const asio::error_code& ec, int) {
-    if (!ec) zymPostMessage(window_, kMsgStop, 0, 0);
-  });
-  if (options_.Duration)
-    zymSetTimer(window_, kTimerDuration, static_cast<uint32_t>(std::max(1.0, *options_.Duration * 1000.0)));
+  // --duration counts from the start of the opening of the ports.
+  if (options_.Duration) {
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    zymSetTimer(window_, kTimerDuration, static_cast<uint32_t>(std::max(1.0, (*options_.Duration - spent) * 1000.0)));
+  }
   // Opening a port restarts the request queues of its instance's sources.
   for (auto& group : groups_) {
     bool streams = false;
@@ -255,7 +347,13 @@ void THost::StartPorts() {
       slot->Replay->Start();
     }
   }
-  loop_.Start(ports_.size());
+}
+
+// One line per data source: what went over its line in this run.
+void THost::PrintCounters() {
+  for (size_t i = 0; i < ports_.size(); ++i)
+    Own(ZYM_LOG_INFO, "port " + std::to_string(i + 1) + " (" + ports_[i]->Source.Port.Text +
+                          "): " + CountsText(ports_[i]->Watch->Counts()));
 }
 
 void THost::Stop() { loop_.Stop(); }
@@ -276,11 +374,17 @@ void THost::OnOctets(uint32_t id, const uint8_t* data, size_t size) {
   // Per loop thread: the packets' values keep their storage from delivery
   // to delivery.
   thread_local TPacketBatch batch;
+  ports_[id - 1]->Watch->Received({data, size});
   ports_[id - 1]->Group->Instance->ProcessData(id, data, size, batch);
   if (!batch.Packets.empty() && printer_.Print(batch.Packets)) zymPostMessage(window_, kMsgStop, 0, 0);
 }
 
-void THost::OnReopened(uint32_t id) { zymPostMessage(window_, kMsgPortOpen, id, 0); }
+void THost::OnSent(uint32_t id, const uint8_t* data, size_t size) { ports_[id - 1]->Watch->Sent({data, size}); }
+
+void THost::OnReopened(uint32_t id) {
+  ports_[id - 1]->Watch->Reopened();
+  zymPostMessage(window_, kMsgPortOpen, id, 0);
+}
 
 void THost::OnReplayEnd(uint32_t id, const std::string& error) {
   if (!error.empty()) {

@@ -10,6 +10,8 @@
 #include <asio/signal_set.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "EventLoop.h"
+#include "LineWatch.h"
 #include "Options.h"
 #include "OutputQueue.h"
 #include "PacketPrinter.h"
@@ -47,6 +50,7 @@ class THost final : public TPortEvents {
   // TPortEvents: from the loop threads.
   bool ReadAllowed(std::function<void()> resume) override;
   void OnOctets(uint32_t id, const uint8_t* data, size_t size) override;
+  void OnSent(uint32_t id, const uint8_t* data, size_t size) override;
   void OnReopened(uint32_t id) override;
   void OnReplayEnd(uint32_t id, const std::string& error) override;
   void OnPortLog(int kind, const std::string& text) override { Print(kind, text); }
@@ -66,19 +70,35 @@ class THost final : public TPortEvents {
     TGroup* Group = nullptr;
     std::unique_ptr<TStreamPort> Stream;  // Tcp and Serial
     std::unique_ptr<TReplayPort> Replay;  // Replay
+    std::unique_ptr<TLineWatch> Watch;    // what went over its line
+  };
+  // The ports being opened at start-up; the main thread waits on it.
+  struct TOpening {
+    std::mutex Lock;
+    std::condition_variable Done;
+    size_t Pending = 0;
+    bool StopAsked = false;            // a signal came
+    std::vector<std::string> Errors;  // per port, empty when it opened
   };
 
   int Start();
   int MakeGroups();
   int LoadGroup(TGroup& group, const std::string& pluginPath);
+  void WarnOfUnheardReplay(const TSource& source, const TReplay& replay);
+  void ListenForStop();
+  void AskStop();
   bool OpenPorts();
+  bool AwaitOpenPorts();
   int32_t SetState(TGroup& group);
   void StartPorts();
+  void PrintCounters();
+  TLineWatch::TTrace TraceFor(uint32_t id);
   void Stop();
   void Unload();
   void PrintLog();
   void Own(int kind, const std::string& text);
   void Print(int kind, const std::string& text);
+  void PrintLine(const char* word, const std::string& text);  // "word: text" on stderr
   static zymLRESULT WindowProc(zymHWND, uint32_t message, zymWPARAM wParam, zymLPARAM, void* self);
   zymLRESULT Handle(uint32_t message, zymWPARAM wParam);
 
@@ -90,6 +110,9 @@ class THost final : public TPortEvents {
   zymHWND window_ = 0;
   std::atomic<int> exitCode_{kExitOk};
   size_t replaysRunning_ = 0;  // main thread only
+  std::chrono::steady_clock::time_point started_;  // when the ports began to open
+  bool stoppedWhileOpening_ = false;                // main thread only
+  TOpening opening_;
 
   std::mutex errorLock_;  // stderr lines
   TOutputQueue output_;

@@ -137,9 +137,14 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
       options.Raw = true;
       continue;
     }
+    if (flag == "--trace") {
+      options.Trace = true;
+      continue;
+    }
     static const char* const kWithValue[] = {"--plugin", "--tcp", "--serial", "--replay", "--config",
                                              "--own-address", "--min-interval", "--duration", "--count",
-                                             "--format", "--log-level", "--threads", "--sources"};
+                                             "--format", "--log-level", "--threads", "--sources",
+                                             "--connect-timeout"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
     if (!known) {
@@ -188,6 +193,13 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
         error = "--duration " + value + ": expected a number of seconds above 0, for example --duration 5";
         return std::nullopt;
       }
+    } else if (flag == "--connect-timeout") {
+      const auto seconds = ParseSeconds(value);
+      if (!seconds) {
+        error = "--connect-timeout " + value + ": expected a number of seconds above 0, for example --connect-timeout 5";
+        return std::nullopt;
+      }
+      options.ConnectTimeout = *seconds;
     } else if (flag == "--count") {
       options.Count = ParseUnsigned(value, 1, UINT64_MAX);
       if (!options.Count) {
@@ -234,11 +246,17 @@ Usage:
   plughost [--plugin PATH] (--tcp HOST:PORT | --serial DEVICE[:BAUD[:8N1]] | --replay FILE)...
            --config REQUESTS.xml [--own-address N] [--min-interval MS]
            [--duration SECONDS] [--count PACKETS] [--format jsonl|csv|table]
-           [--log-level error|warning|info] [--fast] [--raw] [--sources FILE] [--threads N]
+           [--log-level error|warning|info] [--fast] [--raw] [--trace] [--sources FILE] [--threads N]
+           [--connect-timeout SECONDS]
 
 Ports (give one or more; each becomes one data source, numbered from 1 in order):
   --tcp HOST:PORT        TCP client to an outstation; reconnects with back-off when the
                          connection drops. Example: --tcp 192.168.1.20:20000
+  --connect-timeout SECONDS
+                         how long a TCP connect waits for the outstation to answer
+                         (default 5); at start-up a port that does not answer ends the
+                         run (exit 1), later the next attempt follows with back-off.
+                         Example: --connect-timeout 2
   --serial DEVICE[:BAUD[:8N1]]
                          serial device; baud rate (default 9600), data bits 5-8, parity
                          N/E/O, stop bits 1/2. Example: --serial /dev/ttyUSB0:19200:8E1
@@ -273,6 +291,9 @@ Running and output:
                          table: aligned for people. Example: --format table
   --raw                  print the raw frames of each packet as well (its FULL_DATA_PACKET
                          and DATA_PACKET values), which are left out otherwise
+  --trace                every link frame sent and received on stderr, in hex, with
+                         the time and the direction: "trace: TIME port N sent 05 64 ..."
+                         or "... received ..."
   --log-level LEVEL      lowest kind of log line printed on stderr (default info).
                          Example: --log-level warning
   --threads N            threads that serve the ports (default: the number of cores;

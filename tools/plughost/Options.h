@@ -37,6 +37,8 @@ struct TOptions {
   TLogLevel LogLevel = TLogLevel::Info;
   bool Fast = false;
   bool Raw = false;  // print the raw frame values too
+  bool Trace = false;  // every frame sent and received on stderr
+  double ConnectTimeout = 5;  // seconds a TCP connect may wait for an answer
   bool Help = false;
 
   // The event loop and the sources file.

@@ -16,6 +16,8 @@ class TPortEvents {
   virtual bool ReadAllowed(std::function<void()> resume) = 0;
   // Octets that arrived on data source id.
   virtual void OnOctets(uint32_t id, const uint8_t* data, size_t size) = 0;
+  // Octets that go out on data source id now, in the order they are written.
+  virtual void OnSent(uint32_t id, const uint8_t* data, size_t size) = 0;
   // A stream port is open again after it had closed.
   virtual void OnReopened(uint32_t id) = 0;
   // A replay delivered its last octets; error is set when its file ended early.

@@ -7,7 +7,9 @@
 #include <map>
 #include <sstream>
 
+#include "FileText.h"
 #include "base/zymOctets.h"
+#include "dnp3/LinkFrame.h"
 
 namespace plughost {
 
@@ -18,6 +20,22 @@ struct TCaptured {
   std::string Flow;  // "source > destination" of one direction
   std::vector<uint8_t> Payload;
 };
+
+// The link types TransportPayload reads.
+bool KnownLinkType(int linkType) {
+  switch (linkType) {
+    case DLT_EN10MB:
+    case DLT_LINUX_SLL:
+    case DLT_NULL:
+    case DLT_LOOP:
+    case DLT_RAW:
+    case 228:  // LINKTYPE_IPV4
+    case 229:  // LINKTYPE_IPV6
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The transport payload of one captured packet and its direction, or false
 // when it is not TCP/UDP over IPv4/IPv6 or carries nothing.
@@ -112,6 +130,13 @@ bool LoadCapture(const std::string& path, TReplay& replay, std::string& error) {
     return false;
   }
   const int linkType = pcap_datalink(pcap);
+  if (!KnownLinkType(linkType)) {
+    const char* name = pcap_datalink_val_to_name(linkType);
+    error = "capture " + path + ": link type " + std::to_string(linkType) + (name ? std::string(" (") + name + ")" : "") +
+            " is not supported; plughost reads Ethernet, Linux cooked, loopback and raw IP captures";
+    pcap_close(pcap);
+    return false;
+  }
   std::vector<TCaptured> packets;
   int64_t first = -1;
   for (uint64_t number = 1;; ++number) {
@@ -169,6 +194,19 @@ bool IsCaptureFile(const std::string& path) {
 
 }  // namespace
 
+std::set<uint16_t> AddressedMasters(const TReplay& replay) {
+  std::set<uint16_t> masters;
+  for (const TDelivery& d : replay.Deliveries) {
+    for (size_t pos = 0;;) {
+      const zym::TLinkScan scan = zym::ScanLink(d.Octets, pos);
+      if (scan.Kind == zym::TLinkScanKind::None || scan.Kind == zym::TLinkScanKind::NeedMore) break;
+      if (scan.Kind == zym::TLinkScanKind::Frame) masters.insert(zym::LinkFrameAt(d.Octets, scan).Dest);
+      pos = scan.Offset + std::max<size_t>(scan.Length, 2);
+    }
+  }
+  return masters;
+}
+
 bool FromOutstation(const std::vector<uint8_t>& payload, bool& known) {
   for (size_t i = 0; i + 4 <= payload.size(); ++i) {
     if (payload[i] == 0x05 && payload[i + 1] == 0x64) {
@@ -199,7 +237,7 @@ bool ParseHexDump(const std::string& text, const std::string& path, TReplay& rep
       }
       const int digit = HexDigit(c);
       if (digit < 0) {
-        error = path + ":" + std::to_string(number) + ": '" + std::string(1, c) + "' at column " +
+        error = path + ":" + std::to_string(number) + ": '" + PrintableChar(c) + "' at column " +
                 std::to_string(i + 1) + " is not a hex digit";
         return false;
       }
@@ -220,15 +258,13 @@ bool ParseHexDump(const std::string& text, const std::string& path, TReplay& rep
 }
 
 bool LoadReplay(const std::string& path, TReplay& replay, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open replay file " + path + ": " + std::strerror(errno);
+  if (IsCaptureFile(path)) return LoadCapture(path, replay, error);
+  std::string text, why;
+  if (!ReadFileText(path, text, why)) {
+    error = "cannot open replay file " + path + ": " + why;
     return false;
   }
-  if (IsCaptureFile(path)) return LoadCapture(path, replay, error);
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseHexDump(text.str(), path, replay, error);
+  return ParseHexDump(text, path, replay, error);
 }
 
 }  // namespace plughost

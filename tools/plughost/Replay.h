@@ -3,6 +3,7 @@
 // payloads of the outstation side of a pcap or pcapng capture, or the lines
 // of a hex dump, each one delivery.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ bool LoadReplay(const std::string& path, TReplay& replay, std::string& error);
 // The hex dump form: one delivery per line of hex octets (blanks between
 // octets optional); "#" starts a comment; blank lines are skipped.
 bool ParseHexDump(const std::string& text, const std::string& path, TReplay& replay, std::string& error);
+
+// The addresses the replay's link frames (those with a good header) are
+// sent to: the masters the outstation answered.
+std::set<uint16_t> AddressedMasters(const TReplay& replay);
 
 // True when the octets start a link frame sent by an outstation (DIR clear).
 bool FromOutstation(const std::vector<uint8_t>& payload, bool& known);

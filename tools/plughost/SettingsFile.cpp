@@ -1,8 +1,5 @@
 #include "SettingsFile.h"
 
-#include <pugixml.hpp>
-
-#include <algorithm>
 #include <cstdio>
 
 namespace plughost {
@@ -38,28 +35,6 @@ std::string SettingsIniText(const TSettings& settings) {
   if (settings.MinInterval) text += "Min interval=" + std::to_string(*settings.MinInterval) + "\n";
   if (settings.OwnAddress) text += "Local address=" + std::to_string(*settings.OwnAddress) + "\n";
   return text;
-}
-
-bool CheckRequestXml(const std::string& xml, const std::string& fileName, std::string& error) {
-  pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
-  if (!parsed) {
-    const auto offset = static_cast<size_t>(std::max<ptrdiff_t>(parsed.offset, 0));
-    const auto end = xml.begin() + static_cast<ptrdiff_t>(std::min(offset, xml.size()));
-    const auto line = 1 + std::count(xml.begin(), end, '\n');
-    error = fileName + ":" + std::to_string(line) + ": not well-formed XML (" + parsed.description() + ")";
-    return false;
-  }
-  const pugi::xml_node root = doc.find_node([](const pugi::xml_node& node) {
-    std::string name = node.name();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    return node.type() == pugi::node_element && name == "MODBUSRTUQUERY";
-  });
-  if (!root) {
-    error = fileName + ": no MODBUSRTUQUERY element, so there are no requests (see examples/)";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace plughost

@@ -22,8 +22,4 @@ struct TSettings {
 // interval" and "Local address" when given.
 std::string SettingsIniText(const TSettings& settings);
 
-// Checks that the request configuration is well-formed XML with a
-// MODBUSRTUQUERY element; on failure error says what and where.
-bool CheckRequestXml(const std::string& xml, const std::string& fileName, std::string& error);
-
 }  // namespace plughost

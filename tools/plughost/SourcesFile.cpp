@@ -8,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "FileText.h"
+
 namespace plughost {
 
 namespace {
@@ -101,12 +103,11 @@ bool CollectSources(const TOptions& options, std::vector<TSource>& sources, std:
   for (const TPortSetup& port : options.Ports)
     sources.push_back({port, "port" + std::to_string(sources.size() + 1), options.Config, options.OwnAddress});
   if (options.Sources.empty()) return true;
-  std::ifstream in(options.Sources, std::ios::binary);
-  if (!in) {
-    error = "cannot read the sources file " + options.Sources + ": " + std::strerror(errno);
+  std::string text, why;
+  if (!ReadFileText(options.Sources, text, why)) {
+    error = "cannot read the sources file " + options.Sources + ": " + why;
     return false;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!ParseSources(text, options.Sources, options, sources, error)) return false;
   if (sources.empty()) error = "the sources file " + options.Sources + " names no data source";
   return !sources.empty();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "zymplugin.h"
@@ -70,7 +71,8 @@ constexpr size_t kReadSize = 65536;
 
 }  // namespace
 
-TStreamPort::TStreamPort(asio::io_context& context, TPortSetup setup, uint32_t id, TPortEvents& events)
+TStreamPort::TStreamPort(asio::io_context& context, TPortSetup setup, uint32_t id, TPortEvents& events,
+                         std::chrono::milliseconds connectTimeout)
     : setup_(std::move(setup)),
       id_(id),
       events_(events),
@@ -79,6 +81,8 @@ TStreamPort::TStreamPort(asio::io_context& context, TPortSetup setup, uint32_t i
       device_(strand_),
       resolver_(strand_),
       reopenTimer_(strand_),
+      connectTimer_(strand_),
+      connectTimeout_(connectTimeout),
       backoffMs_(kFirstBackoffMs) {}
 
 std::string TStreamPort::Name() const { return "port " + std::to_string(id_) + " (" + setup_.Text + ")"; }
@@ -91,26 +95,63 @@ void TStreamPort::OnStream(F&& f) {
     f(socket_);
 }
 
-bool TStreamPort::Open(std::string& error) {
-  if (setup_.Kind == TPortKind::Serial) {
-    if (!OpenSerial(error)) return false;
-  } else {
-    asio::error_code ec;
-    const auto found = resolver_.resolve(setup_.Host, std::to_string(setup_.Port), ec);
-    if (ec) {
-      error = "cannot resolve " + setup_.Host + ": " + ec.message();
-      return false;
+void TStreamPort::Open(TOpened done) {
+  asio::post(strand_, [this, done = std::move(done)] {
+    if (setup_.Kind == TPortKind::Tcp) {
+      Connect(done);
+      return;
     }
-    asio::connect(socket_, found, ec);
-    if (ec) {
-      error = "cannot connect to " + setup_.Text + ": " + ec.message();
-      socket_.close(ec);
-      return false;
-    }
+    std::string error;
+    open_ = OpenSerial(error);
+    done(error);
+  });
+}
+
+// Resolves and connects on the strand; done gets the outcome.
+void TStreamPort::Connect(TOpened done) {
+  resolver_.async_resolve(
+      setup_.Host, std::to_string(setup_.Port),
+      asio::bind_executor(strand_, [this, done = std::move(done)](const asio::error_code& ec,
+                                                                 asio::ip::tcp::resolver::results_type found) {
+        if (ec) {
+          done("cannot resolve " + setup_.Host + ": " + ec.message());
+          return;
+        }
+        // A peer that never answers the connect is given up after the
+        // timeout: closing the socket ends the connect at once. A timer that
+        // runs out as its connect ends leaves the connection alone.
+        connectTimedOut_ = false;
+        connectTimer_.expires_after(connectTimeout_);
+        const uint64_t attempt = ++connectAttempt_;
+        connectTimer_.async_wait(asio::bind_executor(strand_, [this, attempt](const asio::error_code& ec) {
+          if (ec || attempt != connectAttempt_) return;
+          connectTimedOut_ = true;
+          asio::error_code ignored;
+          socket_.close(ignored);
+        }));
+        asio::async_connect(socket_, found,
+                            asio::bind_executor(strand_, [this, done](const asio::error_code& ec, const auto&) {
+                              Connected(ec, done);
+                            }));
+      }));
+}
+
+void TStreamPort::Connected(const asio::error_code& ec, const TOpened& done) {
+  ++connectAttempt_;
+  connectTimer_.cancel();
+  if (!ec && !connectTimedOut_) {
     PrepareSocket();
+    open_ = true;
+    done("");
+    return;
   }
-  open_ = true;
-  return true;
+  asio::error_code ignored;
+  socket_.close(ignored);
+  const double seconds = std::chrono::duration<double>(connectTimeout_).count();
+  char waited[32];
+  std::snprintf(waited, sizeof waited, "%g", seconds);
+  done("cannot connect to " + setup_.Text + ": " +
+       (connectTimedOut_ ? "no answer within " + std::string(waited) + " s" : ec.message()));
 }
 
 void TStreamPort::PrepareSocket() {
@@ -225,25 +266,12 @@ void TStreamPort::Reopen() {
       ScheduleReopen(error);
     return;
   }
-  resolver_.async_resolve(
-      setup_.Host, std::to_string(setup_.Port),
-      asio::bind_executor(strand_, [this](const asio::error_code& ec, asio::ip::tcp::resolver::results_type found) {
-        if (ec) {
-          ScheduleReopen("cannot resolve " + setup_.Host + ": " + ec.message());
-          return;
-        }
-        asio::async_connect(socket_, found,
-                            asio::bind_executor(strand_, [this](const asio::error_code& ec, const auto&) {
-                              if (!ec) {
-                                PrepareSocket();
-                                Reopened();
-                                return;
-                              }
-                              asio::error_code ignored;
-                              socket_.close(ignored);
-                              ScheduleReopen("cannot connect to " + setup_.Text + ": " + ec.message());
-                            }));
-      }));
+  Connect([this](const std::string& error) {
+    if (error.empty())
+      Reopened();
+    else
+      ScheduleReopen(error);
+  });
 }
 
 void TStreamPort::ScheduleReopen(const std::string& why) {
@@ -268,6 +296,7 @@ int32_t TStreamPort::Write(const uint8_t* data, size_t size) {
   // starts at once, before the delivery's packets are printed.
   asio::dispatch(strand_, [this, octets = std::vector<uint8_t>(data, data + size), generation = generation_.load()]() mutable {
     if (generation != generation_ || !open_) return;
+    events_.OnSent(id_, octets.data(), octets.size());
     writes_.push_back(std::move(octets));
     if (writes_.size() == 1) WriteNext();
   });

@@ -10,8 +10,10 @@
 #include <asio/strand.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,14 +24,20 @@ namespace plughost {
 
 class TStreamPort {
  public:
-  TStreamPort(asio::io_context& context, TPortSetup setup, uint32_t id, TPortEvents& events);
+  // connectTimeout: how long a TCP connect may wait for the other side.
+  TStreamPort(asio::io_context& context, TPortSetup setup, uint32_t id, TPortEvents& events,
+              std::chrono::milliseconds connectTimeout);
   TStreamPort(const TStreamPort&) = delete;
   TStreamPort& operator=(const TStreamPort&) = delete;
 
   const TPortSetup& Setup() const { return setup_; }
 
-  // Opens (connects) the port before the loop runs; false with a one-line reason.
-  bool Open(std::string& error);
+  // Opens (connects) the port on the loop; done runs on the port's strand
+  // with an empty error once it is open, else with a one-line reason. A
+  // connect that the other side does not answer ends after the connect
+  // timeout; stopping the loop abandons it at once.
+  using TOpened = std::function<void(const std::string& error)>;
+  void Open(TOpened done);
   // Starts waiting for octets; from then on the port lives on the loop.
   void StartReading();
   // Reading again after the owner held it back; any thread.
@@ -42,6 +50,8 @@ class TStreamPort {
   template <class F>
   void OnStream(F&& f);  // f(the socket or the device)
   bool OpenSerial(std::string& error);
+  void Connect(TOpened done);
+  void Connected(const asio::error_code& ec, const TOpened& done);
   void PrepareSocket();
   void WaitForOctets();
   void ReadReady();
@@ -61,6 +71,10 @@ class TStreamPort {
   asio::posix::stream_descriptor device_;     // Serial
   asio::ip::tcp::resolver resolver_;
   asio::steady_timer reopenTimer_;
+  asio::steady_timer connectTimer_;
+  std::chrono::milliseconds connectTimeout_;
+  bool connectTimedOut_ = false;  // strand only
+  uint64_t connectAttempt_ = 0;   // strand only: the connect a timer belongs to
   int backoffMs_;
   std::atomic<bool> open_{false};           // written on the strand, read by writers
   // Counts the connections; a handler of an earlier one does nothing.
