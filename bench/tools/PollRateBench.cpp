@@ -5,7 +5,7 @@
 // run in the same program against the same simulator; each answer is
 // measured twice:
 //   four_points  30.1 points 0..3
-//   class_0      class 0 of the simulator's default database (one frame)
+//   class_0      class 0 of the simulator's default database (300 octets, two frames)
 // Counters: polls_per_s and cpu_us_per_poll for both; for plughost also
 // vs_raw (its polls/s over the raw client's for the same answer, from this
 // run), cpu_vs_raw, and allocs_per_poll (heap allocations of the whole
@@ -90,14 +90,17 @@ double ChildrenCpuSeconds() {
 
 // Reads from fd until the frames in buffer end a response fragment: every
 // frame's header and block CRCs checked, the transport and application FIN
-// bits on the last. False when the connection ends or a CRC is wrong.
-bool ReadFragment(int fd, std::vector<uint8_t>& buffer, zym::TLinkUserData& user) {
+// bits on the last. False when the connection ends or a CRC is wrong;
+// fragmentSize counts the fragment's octets (the transport headers not).
+bool ReadFragment(int fd, std::vector<uint8_t>& buffer, zym::TLinkUserData& user, size_t& fragmentSize) {
   size_t have = 0, from = 0;
+  fragmentSize = 0;
   for (;;) {
     const zym::TLinkScan scan = zym::ScanLink(std::span<const uint8_t>(buffer.data(), have), from);
     if (scan.Kind == zym::TLinkScanKind::Frame) {
       zym::GatherUserData(std::span<const uint8_t>(buffer.data() + scan.Offset, scan.Length), user);
       if (!user.CrcOk || user.Data.size() < 2) return false;
+      fragmentSize += user.Data.size() - 1;
       from = scan.Offset + scan.Length;
       if ((user.Data[0] & zym::kTransportFin) && (user.Data[1] & zym::kAppFin)) return true;
       continue;
@@ -135,12 +138,13 @@ void RawClient(benchmark::State& state, TAnswer answer) {
   uint64_t polls = 0;
   std::vector<uint8_t> buffer(4096);
   zym::TLinkUserData user;
+  size_t fragmentSize = 0;
   const double cpuStart = ThreadCpuSeconds();
   const auto wallStart = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const std::vector<uint8_t> request = SameRequest(answer, static_cast<uint16_t>(polls));
     if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()) ||
-        !ReadFragment(fd, buffer, user)) {
+        !ReadFragment(fd, buffer, user, fragmentSize)) {
       state.SkipWithError("the exchange with the simulator failed");
       break;
     }
@@ -151,7 +155,7 @@ void RawClient(benchmark::State& state, TAnswer answer) {
   close(fd);
   state.counters["polls_per_s"] = benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kIsRate);
   state.counters["cpu_us_per_poll"] = polls ? cpu * 1e6 / static_cast<double>(polls) : 0;
-  state.counters["octets_per_answer"] = static_cast<double>(user.Data.size());
+  state.counters["octets_per_answer"] = static_cast<double>(fragmentSize);
   gRawRate[answer] = wall > 0 ? static_cast<double>(polls) / wall : 0;
   gRawCpu[answer] = polls ? cpu / static_cast<double>(polls) : 0;
   sim.Stop();
