@@ -90,10 +90,11 @@ double ChildrenCpuSeconds() {
 
 // Reads from fd until the frames in buffer end a response fragment: every
 // frame's header and block CRCs checked, the transport and application FIN
-// bits on the last. False when the connection ends or a CRC is wrong;
+// bits that end it. False when the connection ends or a CRC is wrong;
 // fragmentSize counts the fragment's octets (the transport headers not).
 bool ReadFragment(int fd, std::vector<uint8_t>& buffer, zym::TLinkUserData& user, size_t& fragmentSize) {
   size_t have = 0, from = 0;
+  uint8_t appControl = 0;
   fragmentSize = 0;
   for (;;) {
     const zym::TLinkScan scan = zym::ScanLink(std::span<const uint8_t>(buffer.data(), have), from);
@@ -102,7 +103,9 @@ bool ReadFragment(int fd, std::vector<uint8_t>& buffer, zym::TLinkUserData& user
       if (!user.CrcOk || user.Data.size() < 2) return false;
       fragmentSize += user.Data.size() - 1;
       from = scan.Offset + scan.Length;
-      if ((user.Data[0] & zym::kTransportFin) && (user.Data[1] & zym::kAppFin)) return true;
+      // The application control is the first octet of the fragment's first segment.
+      if (user.Data[0] & zym::kTransportFir) appControl = user.Data[1];
+      if ((user.Data[0] & zym::kTransportFin) && (appControl & zym::kAppFin)) return true;
       continue;
     }
     if (scan.Kind == zym::TLinkScanKind::BadHeader) return false;
