@@ -429,11 +429,33 @@ TEST(Outstation, RequestsSplitAcrossReadsAndNoiseAreTolerated) {
 }
 
 TEST(Outstation, BadFaultsAndPointLinesSayWhatIsWrong) {
-  const char* const faults[] = {"nonsense@1", "delay@1", "silence", "split@0", "delay:x@1"};
-  for (const char* fault : faults) {
+  // A number is the whole text after ':' or '@': no sign, blank or
+  // anything after an embedded NUL, no wrap past 32 bits; garbage is bounded.
+  const std::string faults[] = {"nonsense@1", "delay@1", "silence", "split@0", "delay:x@1", "delay:-1@1",
+                                "delay:4294967296@1", "split: 5@1", "delay:5@-1", "delay:5@ 1",
+                                std::string("garbage:\0 2@1", 13), std::string("delay:5@1\0 3", 12),
+                                "garbage:65536@1"};
+  for (const std::string& fault : faults) {
     std::string error;
     EXPECT_FALSE(ParseFault(fault, error)) << fault;
     EXPECT_NE(error.find(fault), std::string::npos) << error;
+  }
+  struct Accepted {
+    const char* text;
+    TFault::TKind kind;
+    uint32_t arg;
+    uint64_t at;
+  } accepted[] = {{"delay:4294967295@1", TFault::Delay, 4294967295u, 1},
+                  {"iin2:0x04@18446744073709551615", TFault::Iin2, 4, UINT64_MAX},
+                  {"garbage:65535@*", TFault::Garbage, 65535, 0},
+                  {"split@2", TFault::Split, 20, 2}};
+  for (const Accepted& a : accepted) {
+    std::string error;
+    const auto fault = ParseFault(a.text, error);
+    ASSERT_TRUE(fault) << a.text << ": " << error;
+    EXPECT_EQ(fault->Kind, a.kind) << a.text;
+    EXPECT_EQ(fault->Arg, a.arg) << a.text;
+    EXPECT_EQ(fault->At, a.at) << a.text;
   }
   const std::string longString = "ostr 0 " + std::string(256, 'x');
   const char* const points[] = {"xx 1 2", "ai 1", "ai 5-2 1", "ai 1 2 3", "ai 1 high", "ai 1 12abc", longString.c_str()};
