@@ -559,55 +559,41 @@ TEST(Outstation, ReportsEventsUnsolicitedOnceEnabledUntilConfirmed) {
 namespace sim {
 namespace {
 
-TEST(Outstation, ServesDoubleBitInputs) {
-  struct Case {
-    const char* name;
-    TBytes request;
-    TBytes fragment;
-  } cases[] = {
-      {"3.2 all: flags, the state in the top two bits", Read(0x0302, 6),
-       {0xC0, 0x81, 0x00, 0x00, 0x03, 0x02, 0x00, 0x00, 0x03, 0x01, 0x41, 0x81, 0xC1}},
-      {"3.1 all: four states to an octet", Read(0x0301, 6), {0xC0, 0x81, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x03, 0xE4}},
-      {"3.0 range: the default variation", Read(0x0300, 0, 1, 2),
-       {0xC0, 0x81, 0x00, 0x00, 0x03, 0x02, 0x00, 0x01, 0x02, 0x41, 0x81}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TOutstation outstation = WithPoints("dbi 0 0\ndbi 1 1\ndbi 2 2\ndbi 3 3\n");
-    EXPECT_EQ(Reassemble(outstation.Receive(c.request, 0)).Fragment, c.fragment);
-  }
-}
-
-}  // namespace
-}  // namespace sim
-
-namespace sim {
-namespace {
-
-TEST(Outstation, ServesFrozenAnalogInputsAndOctetStrings) {
+TEST(Outstation, ServesDoubleBitInputsFrozenAnalogInputsAndOctetStrings) {
+  const std::string doubleBits = "dbi 0 0\ndbi 1 1\ndbi 2 2\ndbi 3 3\n";
   // Frozen analog inputs -2 and 300; octet strings "AB" and "xyz" with an
   // empty one between them, which is left out.
-  const std::string points = "fai 0 -2\nfai 1 300\nostr 0 AB\nostr 2 xyz\n";
+  const std::string frozenAndStrings = "fai 0 -2\nfai 1 300\nostr 0 AB\nostr 2 xyz\n";
   struct Case {
     const char* name;
+    const std::string& points;
     TBytes request;
     TBytes fragment;
   } cases[] = {
-      {"31.1 all: flag, 32 bits", Read(0x1F01, 6),
+      {"3.2 all: flags, the state in the top two bits", doubleBits, Read(0x0302, 6),
+       {0xC0, 0x81, 0x00, 0x00, 0x03, 0x02, 0x00, 0x00, 0x03, 0x01, 0x41, 0x81, 0xC1}},
+      {"3.1 all: four states to an octet", doubleBits, Read(0x0301, 6),
+       {0xC0, 0x81, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x03, 0xE4}},
+      {"3.0 range: the default variation", doubleBits, Read(0x0300, 0, 1, 2),
+       {0xC0, 0x81, 0x00, 0x00, 0x03, 0x02, 0x00, 0x01, 0x02, 0x41, 0x81}},
+      {"31.1 all: flag, 32 bits", frozenAndStrings, Read(0x1F01, 6),
        {0xC0, 0x81, 0x00, 0x00, 0x1F, 0x01, 0x00, 0x00, 0x01, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0x01, 0x2C, 0x01, 0x00, 0x00}},
-      {"31.6 range 1..1: 16 bits without flag", Read(0x1F06, 0, 1, 1),
+      {"31.6 range 1..1: 16 bits without flag", frozenAndStrings, Read(0x1F06, 0, 1, 1),
        {0xC0, 0x81, 0x00, 0x00, 0x1F, 0x06, 0x00, 0x01, 0x01, 0x2C, 0x01}},
-      {"110 all: a header each, the variation its length", Read(0x6E00, 6),
+      {"110 all: a header each, the variation its length", frozenAndStrings, Read(0x6E00, 6),
        {0xC0, 0x81, 0x00, 0x00, 0x6E, 0x02, 0x00, 0x00, 0x00, 'A', 'B', 0x6E, 0x03, 0x00, 0x02, 0x02, 'x', 'y', 'z'}},
-      {"110.5 index list: served with its own length", Read(0x6E05, 0x17, 0, 0, {2}),
+      {"110.5 index list: served with its own length", frozenAndStrings, Read(0x6E05, 0x17, 0, 0, {2}),
        {0xC0, 0x81, 0x00, 0x00, 0x6E, 0x03, 0x00, 0x02, 0x02, 'x', 'y', 'z'}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TOutstation outstation = WithPoints(points);
+    TOutstation outstation = WithPoints(c.points);
     EXPECT_EQ(Reassemble(outstation.Receive(c.request, 0)).Fragment, c.fragment);
   }
-  // A change makes class 3 events: 33.7 (a float, with time) and 111 of the new length.
+}
+
+TEST(Outstation, FrozenAnalogAndOctetStringChangesAreClass3Events) {
+  // 33.7 (a float, with time) and 111 of the new length.
   TOutstation outstation = WithPoints("fai 0 5\nostr 0 AB\n");
   outstation.Database().ChangeValues(1000);
   const TBytes events = {0xE0, 0x81, 0x08, 0x00,
@@ -627,6 +613,14 @@ TEST(Outstation, TheDefaultClass0EndsWithTheFrozenAnalogInputsAndOctetStrings) {
                        0x6E, 0x0E, 0x00, 0x00, 0x00, 'o', 'u', 't', 's', 't', 'a', 't', 'i', 'o', 'n', '-', 's', 'i', 'm',
                        0x6E, 0x04, 0x00, 0x01, 0x01, 'D', 'N', 'P', '3'};
   EXPECT_EQ(TBytes(fragment.end() - static_cast<ptrdiff_t>(tail.size()), fragment.end()), tail);
+  // Before them, the answer of a database without them, octet for octet.
+  TPointDatabase without = TPointDatabase::Defaults();
+  without.Points(TPointKind::FrozenAnalogInput).clear();
+  without.Points(TPointKind::OctetString).clear();
+  TOutstation older(std::move(without), {});
+  const TBytes before = Reassemble(older.Receive(Read(0x3C01, 6), 0)).Fragment;
+  ASSERT_EQ(before.size(), 247u);
+  EXPECT_EQ(TBytes(fragment.begin(), fragment.begin() + 247), before);
 }
 
 }  // namespace
