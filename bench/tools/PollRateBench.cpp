@@ -5,7 +5,7 @@
 // run in the same program against the same simulator; each answer is
 // measured twice:
 //   four_points  30.1 points 0..3
-//   class_0      class 0 of the simulator's default database (one frame)
+//   class_0      class 0 of the simulator's default database (300 octets, two frames)
 //   hundred      the four points of each of 100 outstations of one simulator,
 //                100 connections polled back to back, one request in flight
 //                on each (the raw client waits for them with poll())
@@ -114,11 +114,14 @@ struct TRawLink {
   std::vector<uint8_t> Buffer = std::vector<uint8_t>(4096);
   size_t Have = 0, From = 0;
   uint16_t Seq = 0;
+  uint8_t AppControl = 0;   // of the fragment's first segment
+  size_t FragmentSize = 0;  // the fragment's octets so far, transport headers not counted
 };
 
 bool SendRead(TRawLink& link, TAnswer answer) {
   const std::vector<uint8_t> request = SameRequest(answer, link.Seq++);
-  link.Have = link.From = 0;
+  link.Have = link.From = link.FragmentSize = 0;
+  link.AppControl = 0;
   return write(link.Fd, request.data(), request.size()) == static_cast<ssize_t>(request.size());
 }
 
@@ -136,7 +139,9 @@ int ReadSome(TRawLink& link, zym::TLinkUserData& user) {
     zym::GatherUserData(std::span<const uint8_t>(link.Buffer.data() + scan.Offset, scan.Length), user);
     if (!user.CrcOk || user.Data.size() < 2) return -1;
     link.From = scan.Offset + scan.Length;
-    if ((user.Data[0] & zym::kTransportFin) && (user.Data[1] & zym::kAppFin)) return 1;
+    link.FragmentSize += user.Data.size() - 1;
+    if (user.Data[0] & zym::kTransportFir) link.AppControl = user.Data[1];
+    if ((user.Data[0] & zym::kTransportFin) && (link.AppControl & zym::kAppFin)) return 1;
   }
 }
 
@@ -215,7 +220,7 @@ void RawClient(benchmark::State& state, TAnswer answer) {
   close(link.Fd);
   state.counters["polls_per_s"] = benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kIsRate);
   state.counters["cpu_us_per_poll"] = polls ? cpu * 1e6 / static_cast<double>(polls) : 0;
-  state.counters["octets_per_answer"] = static_cast<double>(user.Data.size());
+  state.counters["octets_per_answer"] = static_cast<double>(link.FragmentSize);
   gRawRate[answer] = wall > 0 ? static_cast<double>(polls) / wall : 0;
   gRawCpu[answer] = polls ? cpu / static_cast<double>(polls) : 0;
   sim.Stop();

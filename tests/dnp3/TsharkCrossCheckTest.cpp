@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -150,8 +152,19 @@ TEST_F(TsharkCrossCheck, AcknowledgementAndMultiBlockFramesHaveValidCrcs) {
 // receive path decodes them, and the log lines the decoding wrote.
 struct TCaptureValues {
   std::vector<std::string> Analogs, Counters, AnalogOutputs;  // values in decoding order
+  std::vector<std::string> DoubleBits;                        // states 0-3
+  // Points with a time, as "state@milliseconds since 1970".
+  std::vector<std::string> TimedBinaries, TimedDoubleBits;
   std::vector<std::string> Log;
 };
+
+// An OLE date as whole milliseconds since 1970.
+int64_t DateMilliseconds(double date) {
+  constexpr double kUnixEpochDays = 25569.0;
+  return std::llround((date - kUnixEpochDays) * 86400000.0);
+}
+
+std::string Timed(const std::string& state, int64_t milliseconds) { return state + "@" + std::to_string(milliseconds); }
 
 // Names such as AI12: the memory type word followed by digits only.
 bool IsBaseName(const std::string& name, const std::string& word) {
@@ -178,12 +191,20 @@ TCaptureValues DecodeCapture(const std::string& file) {
       if (fragment.size() < 2 || (fragment[1] != 0x81 && fragment[1] != 0x82)) continue;
       TzymParamsList list;
       DecodeFragment(fragment, context, list);
+      std::string state;  // of the last binary or double-bit point: its time follows it
       for (int i = 0; i < list.Count(); ++i) {
         const TzymParamsListItem* item = list.GetItem(i);
         const std::string value = item->Value().ToAnsi();
         if (IsBaseName(item->Name, "AI")) out.Analogs.push_back(value);
         if (IsBaseName(item->Name, "CNT")) out.Counters.push_back(value);
         if (IsBaseName(item->Name, "AO")) out.AnalogOutputs.push_back(value);
+        if (IsBaseName(item->Name, "DI")) state = value;
+        if (IsBaseName(item->Name, "DBI")) out.DoubleBits.push_back(state = value);
+        const bool time = item->Name.size() > 5 && item->Name.compare(item->Name.size() - 5, 5, "_TIME") == 0;
+        if (time && IsBaseName(item->Name.substr(0, item->Name.size() - 5), "DI"))
+          out.TimedBinaries.push_back(Timed(state, DateMilliseconds(item->Value().ToDouble())));
+        if (time && IsBaseName(item->Name.substr(0, item->Name.size() - 5), "DBI"))
+          out.TimedDoubleBits.push_back(Timed(state, DateMilliseconds(item->Value().ToDouble())));
       }
     }
   }
@@ -212,6 +233,130 @@ TEST_F(TsharkCrossCheck, RecordedResponsesGiveTheDissectorsValues) {
     EXPECT_EQ(values.Counters, DissectorValues(file, "dnp3.al.cnt"));
     EXPECT_EQ(values.AnalogOutputs, DissectorValues(file, "dnp3.al.anaout.int"));
   }
+}
+
+// The dissector's fields of the packets that pass `filter`: one row per
+// packet, each field's occurrences in order.
+std::vector<std::vector<std::vector<std::string>>> DissectorRows(const std::string& file, const char* filter,
+                                                                 const std::vector<const char*>& fields) {
+  std::string command = Format("%s -n -r '%s' -Y '%s' -T fields -E occurrence=a -E aggregator=';' -E separator='|'",
+                               kTshark, file.c_str(), filter);
+  for (const char* field : fields) command += std::string(" -e ") + field;
+  int status = 0;
+  const std::string out = RunCommand(command, status);
+  EXPECT_EQ(status, 0) << command;
+  std::vector<std::vector<std::vector<std::string>>> rows;
+  for (const std::string& line : Split(out, '\n')) {
+    if (line.empty()) continue;
+    rows.emplace_back();
+    for (const std::string& field : Split(line, '|')) rows.back().push_back(field.empty() ? std::vector<std::string>{} : Split(field, ';'));
+    EXPECT_EQ(rows.back().size(), fields.size()) << line;
+    rows.back().resize(fields.size());
+  }
+  return rows;
+}
+
+// The dissector's absolute time ("Oct 11, 2004 10:16:34.018000000 UTC") as
+// milliseconds since 1970.
+int64_t DissectorTime(const std::string& text) {
+  std::tm tm{};
+  const char* rest = strptime(text.c_str(), "%b %d, %Y %H:%M:%S", &tm);
+  EXPECT_NE(rest, nullptr) << text;
+  if (!rest) return 0;
+  return static_cast<int64_t>(timegm(&tm)) * 1000 + std::llround(std::strtod(rest, nullptr) * 1000);
+}
+
+// Relative seconds ("1.011000000") as milliseconds.
+int64_t DissectorMilliseconds(const std::string& text) { return std::llround(std::stod(text) * 1000); }
+
+// The points of packets with one common time of occurrence each, as
+// "state@milliseconds": the common time plus each point's relative time.
+// stateOf gives the state of the row's k-th point.
+template <typename TStateOf>
+std::vector<std::string> DissectorTimedStates(const std::vector<std::vector<std::vector<std::string>>>& rows,
+                                              size_t timeField, size_t relativeField, TStateOf stateOf) {
+  std::vector<std::string> out;
+  for (const auto& row : rows) {
+    EXPECT_EQ(row[timeField].size(), 1u) << "one common time of occurrence per packet";
+    if (row[timeField].size() != 1) continue;
+    const int64_t common = DissectorTime(row[timeField][0]);
+    for (size_t k = 0; k < row[relativeField].size(); ++k)
+      out.push_back(Timed(stateOf(row, k), common + DissectorMilliseconds(row[relativeField][k])));
+  }
+  return out;
+}
+
+TEST_F(TsharkCrossCheck, RecordedRelativeTimesAddToTheCommonTimeAsTheDissectorsDo) {
+  const std::string file = std::string(ZYM_DNP3_TEST_DATA) + "/iti_dnp3_test_data_part1.pcap";
+  const TCaptureValues values = DecodeCapture(file);
+  enum { kState, kTime, kRelative };
+  const auto rows = DissectorRows(file, "dnp3.al.obj == 0x0203",
+                                  {"dnp3.al.biq.b7", "dnp3.al.timestamp", "dnp3.al.reltimestamp"});
+  const auto expected =
+      DissectorTimedStates(rows, kTime, kRelative, [](const auto& row, size_t k) { return row[kState].at(k); });
+  ASSERT_FALSE(expected.empty()) << "the capture holds 2.3 objects after a 51.1";
+  EXPECT_EQ(values.TimedBinaries, expected);
+}
+
+// Double-bit inputs in every form the dissector reads, each object in a
+// packet of its own: 3.2 with flags, 3.1 packed, 4.2 events with absolute
+// times. (It reads no 4.3, the relative-time events: the recorded 2.3
+// objects above check relative times.)
+std::vector<test::TBytes> DoubleBitFrames() {
+  constexpr uint64_t kTime = 1'700'000'000'123;
+  auto time = [](uint64_t ms) {
+    test::TBytes octets;
+    for (int k = 0; k < 6; ++k) octets.push_back(static_cast<uint8_t>(ms >> (8 * k)));
+    return octets;
+  };
+  test::TBytes events = {0x04, 0x02, 0x28, 0x03, 0x00};
+  const std::pair<uint8_t, uint64_t> kEvents[] = {{0x41, kTime}, {0xC1, kTime + 1000}, {0x81, kTime + 65535}};
+  uint8_t index = 0;
+  for (const auto& [status, ms] : kEvents) {
+    events.insert(events.end(), {index, 0x00, status});
+    const test::TBytes t = time(ms);
+    events.insert(events.end(), t.begin(), t.end());
+    index += 2;
+  }
+  const std::vector<test::TBytes> objects = {
+      {0x03, 0x02, 0x00, 0x00, 0x03, 0x01, 0x41, 0x81, 0xC1},
+      {0x03, 0x01, 0x00, 0x00, 0x07, 0xE4, 0x1B},
+      events,
+  };
+  std::vector<test::TBytes> frames;
+  uint8_t seq = 0;
+  for (const auto& object : objects) {
+    test::TBytes user = {static_cast<uint8_t>(0xC0 | seq), static_cast<uint8_t>(0xC0 | seq), 0x81, 0x00, 0x00};
+    user.insert(user.end(), object.begin(), object.end());
+    frames.push_back(MakeLinkFrame(0x44, 1, 10, user));
+    ++seq;
+  }
+  return frames;
+}
+
+TEST_F(TsharkCrossCheck, DoubleBitStatesAndTheirTimesGiveTheDissectorsValues) {
+  const fs::path file = TempFolder() / "double-bits.pcap";
+  test::WriteTcpPcap(file.string(), DoubleBitFrames());
+  const TCaptureValues values = DecodeCapture(file.string());
+  for (const std::string& line : values.Log) ADD_FAILURE() << line;
+  // The dissector shows a status octet's two state bits as its bits 7 and
+  // 6, and a packed state as a two-bit value.
+  enum { kBit7, kBit6, kPacked, kTime };
+  const auto rows = DissectorRows(file.string(), "dnp3", {"dnp3.al.biq.b7", "dnp3.al.biq.b6", "dnp3.al.2bit", "dnp3.al.timestamp"});
+  ASSERT_EQ(rows.size(), 3u);
+  const auto statusState = [](const auto& row, size_t k) {
+    return std::to_string(std::stoi(row[kBit7].at(k)) * 2 + std::stoi(row[kBit6].at(k)));
+  };
+  std::vector<std::string> states, timed;
+  for (size_t k = 0; k < rows[0][kBit7].size(); ++k) states.push_back(statusState(rows[0], k));
+  states.insert(states.end(), rows[1][kPacked].begin(), rows[1][kPacked].end());
+  for (size_t k = 0; k < rows[2][kBit7].size(); ++k) {
+    states.push_back(statusState(rows[2], k));
+    timed.push_back(Timed(states.back(), DissectorTime(rows[2][kTime].at(k))));
+  }
+  EXPECT_EQ(states, (std::vector<std::string>{"0", "1", "2", "3", "0", "1", "2", "3", "3", "2", "1", "0", "1", "3", "2"}));
+  EXPECT_EQ(values.DoubleBits, states);
+  EXPECT_EQ(values.TimedDoubleBits, timed);
 }
 
 }  // namespace

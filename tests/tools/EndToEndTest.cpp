@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -139,7 +140,9 @@ struct TReadCase {
 TEST(EndToEnd, EveryReadModeOverTcp) {
   REQUIRE_MODULE();
   // The simulator's default database: DIi = (i % 3 == 0), DOi = i % 2,
-  // CNTi = 1000 + i, frozen 2000 + i, AIi = 100 i - 300, AOi = 10 i.
+  // CNTi = 1000 + i, frozen 2000 + i, AIi = 100 i - 300, AOi = 10 i,
+  // DBIi = i; frozen analog inputs 1000 i - 1500, octet strings
+  // "outstation-sim" and "DNP3".
   const TReadCase cases[] = {
       {"1.1 all", Once("0101"), {{"DI0", "1"}, {"DI1", "0"}, {"DI15", "1"}, {"MEMORY", "0101"}}},
       {"1.2 start/stop", Once("0102", {{"Addr2", "1"}, {"Start", "2"}, {"End", "3"}}),
@@ -153,13 +156,14 @@ TEST(EndToEnd, EveryReadModeOverTcp) {
        {{"FLOW", "-300"}, {"PRESSURE", "-200"}, {"AI2", "-100"}, {"TARGET_ADDRESS", "10"}, {"SOURCE_ADDRESS", "1"}}},
       {"30.2 all", Once("1E02"), {{"AI5", "200"}, {"AI15", "1200"}}},
       {"30.5 float", Once("1E05", {{"Addr2", "1"}, {"Start", "4"}, {"End", "4"}}), {{"AI4", "100"}}},
-      {"31.1 frozen analog", Once("1F01", {{"Addr2", "1"}, {"Start", "6"}, {"End", "6"}}), {{"AI6", "300"}}},
+      {"31.1 frozen analog", Once("1F01", {{"Addr2", "1"}, {"Start", "2"}, {"End", "2"}}), {{"AI2", "500"}}},
       {"40.1 all", Once("2801"), {{"AO3", "30"}}},
       {"40.2 index list", Once("2802", {{"Addr5", "1"}, {"Start", "2"}}), {{"AO2", "20"}}},
       {"3.2 double-bit inputs", Once("0302"), {{"DBI1", "1"}, {"DBI2", "2"}, {"DBI3", "3"}, {"DBI3_ONLINE", "true"}}},
       {"3.1 packed double-bit inputs", Once("0301"), {{"DBI0", "0"}, {"DBI3", "3"}}},
       {"class 0", Once("3C01"),
-       {{"DI0", "1"}, {"DO1", "1"}, {"CNT2", "1002"}, {"AI15", "1200"}, {"AO3", "30"}, {"DBI2", "2"}}},
+       {{"DI0", "1"}, {"DO1", "1"}, {"CNT2", "1002"}, {"AI15", "1200"}, {"AO3", "30"}, {"DBI2", "2"},
+        {"OSTR0", "outstation-sim"}, {"OSTR1", "DNP3"}}},
   };
   for (const TReadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +175,59 @@ TEST(EndToEnd, EveryReadModeOverTcp) {
     ASSERT_EQ(packets.size(), 1u) << run.Out << run.Err;
     for (const auto& [name, value] : c.expect) EXPECT_EQ(packets[0][name], value) << name;
     EXPECT_EQ(run.Err.find("error:"), std::string::npos) << run.Err;
+  }
+}
+
+// A printed value: its type and its text.
+struct TTypedValue {
+  std::string Type, Value;
+  bool operator==(const TTypedValue&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TTypedValue& v) { return out << v.Type << " " << v.Value; }
+
+TTypedValue Typed(const TPacketOut& packet, const std::string& name) {
+  for (const TValueOut& v : packet.Values)
+    if (v.Name == name) return {v.Type, v.Value};
+  return {"<none>", ""};
+}
+
+TEST(EndToEnd, FrozenAnalogsOctetStringsAndDoubleBitsArriveNamedAndTyped) {
+  REQUIRE_MODULE();
+  struct Case {
+    const char* name;
+    std::vector<std::string> simArgs;
+    std::string request;
+    std::map<std::string, TTypedValue> expect;
+  };
+  // Frozen analog inputs and octet strings alone, so that their events
+  // (class 3, with a change before every READ) are the only ones.
+  const std::string points = WriteText("frozen-and-strings.txt", "fai 0-1 40\nostr 0 first\n");
+  const Case cases[] = {
+      {"31.1 with flag", {}, Once("1F01"),
+       {{"AI0", {"i32", "-1500"}}, {"AI3", {"i32", "1500"}}, {"AI0_STATE", {"u8", "1"}}, {"AI0_ONLINE", {"bool", "true"}},
+        {"AI0_RESTART", {"bool", "false"}}}},
+      {"31.6 without flag", {}, Once("1F06", {{"Addr2", "1"}, {"Start", "1"}, {"End", "2"}}),
+       {{"AI1", {"i16", "-500"}}, {"AI2", {"i16", "500"}}, {"AI1_STATE", {"<none>", ""}}}},
+      {"31.7 single", {}, Once("1F07", {{"Addr2", "1"}, {"Start", "3"}, {"End", "3"}}), {{"AI3", {"f64", "1500"}}}},
+      {"110 octet strings", {}, Once("6E00"), {{"OSTR0", {"string", "outstation-sim"}}, {"OSTR1", {"string", "DNP3"}}}},
+      {"3.2 double-bit inputs", {}, Once("0302"),
+       {{"DBI0", {"u32", "0"}}, {"DBI3", {"u32", "3"}}, {"DBI3_STATE", {"u8", "1"}}, {"DBI3_ONLINE", {"bool", "true"}}}},
+      {"33.7 and 111 events", {"--points", points, "--change-every", "1"}, Once("3C04"),
+       {{"AI1", {"f64", "51"}}, {"AI1_ONLINE", {"bool", "true"}}, {"AI0", {"<none>", ""}},
+        {"OSTR0", {"string", "change 1"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSimulator sim(c.simArgs);
+    const std::string config = RequestFile("new-objects.xml", {c.request});
+    const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--count", "1", "--duration", "20"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const auto packets = ParsePackets(run.Out);
+    ASSERT_EQ(packets.size(), 1u) << run.Out << run.Err;
+    for (const auto& [name, value] : c.expect) EXPECT_EQ(Typed(packets[0], name), value) << name;
+    EXPECT_EQ(run.Err.find("error:"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find("warning:"), std::string::npos) << run.Err;
   }
 }
 
@@ -364,7 +421,7 @@ TEST(EndToEnd, EventsComeUnsolicitedOnceEnabledAndEachIsConfirmed) {
 
 TEST(EndToEnd, AnEventBufferOverflowBringsAnIntegrityPollAndNoEventTwice) {
   REQUIRE_MODULE();
-  // Three events a READ into a buffer of four: it overflows now and then.
+  // Five events a READ into a buffer of four: it overflows now and then.
   TSimulator sim({"--change-every", "1", "--event-buffer", "4", "--verbose"});
   const std::string master = "<Master><EventsOnIin>1</EventsOnIin><Integrity>1</Integrity></Master>";
   const std::string config = RequestFile("overflow.xml", {master, Polled("3C01", "200")});
@@ -376,15 +433,22 @@ TEST(EndToEnd, AnEventBufferOverflowBringsAnIntegrityPollAndNoEventTwice) {
        at = simLog.find("60.2 q06 60.3 q06 60.4 q06 60.1 q06", at + 1))
     ++integrity;
   EXPECT_GE(integrity, 2u) << "at the start, and after an overflow\n" << simLog;
-  // An event is its point and its time: none comes twice.
-  std::set<std::pair<std::string, std::string>> seen;
+  // An event is its point and its time: none comes twice. Analog input
+  // and frozen analog input events share their names; the type of the
+  // value before the time tells them apart (32.3 integers, 33.7 floats).
+  std::set<std::string> seen;
   size_t events = 0;
-  for (const TPacketOut& p : ParsePackets(run.Out))
-    for (const TValueOut& v : p.Values)
-      if (v.Name.size() > 5 && v.Name.compare(v.Name.size() - 5, 5, "_TIME") == 0) {
-        ++events;
-        EXPECT_TRUE(seen.insert({v.Name, v.Value}).second) << v.Name << " " << v.Value << " twice";
+  for (const TPacketOut& p : ParsePackets(run.Out)) {
+    std::string type;
+    for (const TValueOut& v : p.Values) {
+      if (v.Name.size() <= 5 || v.Name.compare(v.Name.size() - 5, 5, "_TIME") != 0) {
+        type = v.Type;
+        continue;
       }
+      ++events;
+      EXPECT_TRUE(seen.insert(v.Name + " " + v.Value + " " + type).second) << v.Name << " " << v.Value << " twice";
+    }
+  }
   EXPECT_GT(events, 0u);
   // The overflow is said, as every IIN2 bit is; nothing else goes wrong.
   std::istringstream lines(run.Err);

@@ -101,11 +101,10 @@ TEST(Outstation, AnswersEveryReadModeWithTheObjectsTheCatalogueLaysOut) {
       {"30.2 start/stop 1..1", Read(0x1E02, 0, 1, 1), {0xC0, 0x81, 0x00, 0x00, 0x1E, 0x02, 0x00, 0x01, 0x01, 0x01, 0x2C, 0x01}},
       {"30.5 float", Read(0x1E05, 0, 0, 0),
        {0xC0, 0x81, 0x00, 0x00, 0x1E, 0x05, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xC0}},
-      {"31.1 frozen analog", Read(0x1F01, 0, 0, 0), {0xC0, 0x81, 0x00, 0x00, 0x1F, 0x01, 0x00, 0x00, 0x00, 0x01, 0xFE, 0xFF, 0xFF, 0xFF}},
       {"40.2 all", Read(0x2802, 6), {0xC0, 0x81, 0x00, 0x00, 0x28, 0x02, 0x00, 0x00, 0x00, 0x01, 0x05, 0x00}},
       {"out of range: parameter error, the points there", Read(0x2802, 0, 0, 5),
        {0xC0, 0x81, 0x00, 0x04, 0x28, 0x02, 0x00, 0x00, 0x00, 0x01, 0x05, 0x00}},
-      {"unknown object: object unknown", Read(0x6E01, 6), {0xC0, 0x81, 0x00, 0x02}},
+      {"unknown object: object unknown", Read(0x6601, 6), {0xC0, 0x81, 0x00, 0x02}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,7 +331,7 @@ TEST(Outstation, ANewReadStartsOverAndTheEarlierConfirmationReleasesNothing) {
 
 TEST(Outstation, EventsSpreadOverFragmentsAreEachConfirmedWithTheirFragment) {
   TOutstation outstation = WithPoints("bi 0-19 1\n", FragmentsOf(64));
-  for (uint32_t i = 0; i < 20; ++i) outstation.Database().Events().push_back({i + 1, 1, i, {1, 0x01}, 1000 + i});
+  for (uint32_t i = 0; i < 20; ++i) outstation.Database().Events().push_back({i + 1, 1, i, {1, 0x01, {}}, 1000 + i});
   // 2.2 with prefix: 9 octets an event, six in 64 octets.
   TAnswer answer = Reassemble(outstation.Receive(Read(0x3C02, 6, 0, 0, {}, 7), 0));
   const uint64_t confirmedAfter[] = {6, 12, 18, 20};
@@ -430,13 +429,36 @@ TEST(Outstation, RequestsSplitAcrossReadsAndNoiseAreTolerated) {
 }
 
 TEST(Outstation, BadFaultsAndPointLinesSayWhatIsWrong) {
-  const char* const faults[] = {"nonsense@1", "delay@1", "silence", "split@0", "delay:x@1"};
-  for (const char* fault : faults) {
+  // A number is the whole text after ':' or '@': no sign, blank or
+  // anything after an embedded NUL, no wrap past 32 bits; garbage is bounded.
+  const std::string faults[] = {"nonsense@1", "delay@1", "silence", "split@0", "delay:x@1", "delay:-1@1",
+                                "delay:4294967296@1", "split: 5@1", "delay:5@-1", "delay:5@ 1",
+                                std::string("garbage:\0 2@1", 13), std::string("delay:5@1\0 3", 12),
+                                "garbage:65536@1"};
+  for (const std::string& fault : faults) {
     std::string error;
     EXPECT_FALSE(ParseFault(fault, error)) << fault;
     EXPECT_NE(error.find(fault), std::string::npos) << error;
   }
-  const char* const points[] = {"xx 1 2", "ai 1", "ai 5-2 1", "ai 1 2 3"};
+  struct Accepted {
+    const char* text;
+    TFault::TKind kind;
+    uint32_t arg;
+    uint64_t at;
+  } accepted[] = {{"delay:4294967295@1", TFault::Delay, 4294967295u, 1},
+                  {"iin2:0x04@18446744073709551615", TFault::Iin2, 4, UINT64_MAX},
+                  {"garbage:65535@*", TFault::Garbage, 65535, 0},
+                  {"split@2", TFault::Split, 20, 2}};
+  for (const Accepted& a : accepted) {
+    std::string error;
+    const auto fault = ParseFault(a.text, error);
+    ASSERT_TRUE(fault) << a.text << ": " << error;
+    EXPECT_EQ(fault->Kind, a.kind) << a.text;
+    EXPECT_EQ(fault->Arg, a.arg) << a.text;
+    EXPECT_EQ(fault->At, a.at) << a.text;
+  }
+  const std::string longString = "ostr 0 " + std::string(256, 'x');
+  const char* const points[] = {"xx 1 2", "ai 1", "ai 5-2 1", "ai 1 2 3", "ai 1 high", "ai 1 12abc", longString.c_str()};
   for (const char* text : points) {
     TPointDatabase db;
     std::string error;
@@ -537,23 +559,68 @@ TEST(Outstation, ReportsEventsUnsolicitedOnceEnabledUntilConfirmed) {
 namespace sim {
 namespace {
 
-TEST(Outstation, ServesDoubleBitInputs) {
+TEST(Outstation, ServesDoubleBitInputsFrozenAnalogInputsAndOctetStrings) {
+  const std::string doubleBits = "dbi 0 0\ndbi 1 1\ndbi 2 2\ndbi 3 3\n";
+  // Frozen analog inputs -2 and 300; octet strings "AB" and "xyz" with an
+  // empty one between them, which is left out.
+  const std::string frozenAndStrings = "fai 0 -2\nfai 1 300\nostr 0 AB\nostr 2 xyz\n";
   struct Case {
     const char* name;
+    const std::string& points;
     TBytes request;
     TBytes fragment;
   } cases[] = {
-      {"3.2 all: flags, the state in the top two bits", Read(0x0302, 6),
+      {"3.2 all: flags, the state in the top two bits", doubleBits, Read(0x0302, 6),
        {0xC0, 0x81, 0x00, 0x00, 0x03, 0x02, 0x00, 0x00, 0x03, 0x01, 0x41, 0x81, 0xC1}},
-      {"3.1 all: four states to an octet", Read(0x0301, 6), {0xC0, 0x81, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x03, 0xE4}},
-      {"3.0 range: the default variation", Read(0x0300, 0, 1, 2),
+      {"3.1 all: four states to an octet", doubleBits, Read(0x0301, 6),
+       {0xC0, 0x81, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x03, 0xE4}},
+      {"3.0 range: the default variation", doubleBits, Read(0x0300, 0, 1, 2),
        {0xC0, 0x81, 0x00, 0x00, 0x03, 0x02, 0x00, 0x01, 0x02, 0x41, 0x81}},
+      {"31.1 all: flag, 32 bits", frozenAndStrings, Read(0x1F01, 6),
+       {0xC0, 0x81, 0x00, 0x00, 0x1F, 0x01, 0x00, 0x00, 0x01, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0x01, 0x2C, 0x01, 0x00, 0x00}},
+      {"31.6 range 1..1: 16 bits without flag", frozenAndStrings, Read(0x1F06, 0, 1, 1),
+       {0xC0, 0x81, 0x00, 0x00, 0x1F, 0x06, 0x00, 0x01, 0x01, 0x2C, 0x01}},
+      {"110 all: a header each, the variation its length", frozenAndStrings, Read(0x6E00, 6),
+       {0xC0, 0x81, 0x00, 0x00, 0x6E, 0x02, 0x00, 0x00, 0x00, 'A', 'B', 0x6E, 0x03, 0x00, 0x02, 0x02, 'x', 'y', 'z'}},
+      {"110.5 index list: served with its own length", frozenAndStrings, Read(0x6E05, 0x17, 0, 0, {2}),
+       {0xC0, 0x81, 0x00, 0x00, 0x6E, 0x03, 0x00, 0x02, 0x02, 'x', 'y', 'z'}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TOutstation outstation = WithPoints("dbi 0 0\ndbi 1 1\ndbi 2 2\ndbi 3 3\n");
+    TOutstation outstation = WithPoints(c.points);
     EXPECT_EQ(Reassemble(outstation.Receive(c.request, 0)).Fragment, c.fragment);
   }
+}
+
+TEST(Outstation, FrozenAnalogAndOctetStringChangesAreClass3Events) {
+  // 33.7 (a float, with time) and 111 of the new length.
+  TOutstation outstation = WithPoints("fai 0 5\nostr 0 AB\n");
+  outstation.Database().ChangeValues(1000);
+  const TBytes events = {0xE0, 0x81, 0x08, 0x00,
+                         0x21, 0x07, 0x28, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x80, 0x41, 0xE8, 0x03, 0, 0, 0, 0,
+                         0x6F, 0x08, 0x28, 0x01, 0x00, 0x00, 0x00, 'c', 'h', 'a', 'n', 'g', 'e', ' ', '1'};
+  EXPECT_EQ(Reassemble(outstation.Receive(Read(0x3C04, 6), 0)).Fragment, events);
+}
+
+TEST(Outstation, TheDefaultClass0EndsWithTheFrozenAnalogInputsAndOctetStrings) {
+  TOutstation outstation(TPointDatabase::Defaults(), {});
+  const TAnswer answer = Reassemble(outstation.Receive(Read(0x3C01, 6), 0));
+  ASSERT_EQ(answer.Fragments.size(), 1u);
+  const TBytes& fragment = answer.Fragment;
+  ASSERT_EQ(fragment.size(), 300u);
+  const TBytes tail = {0x1F, 0x01, 0x00, 0x00, 0x03, 0x01, 0x24, 0xFA, 0xFF, 0xFF, 0x01, 0x0C, 0xFE, 0xFF, 0xFF,
+                       0x01, 0xF4, 0x01, 0x00, 0x00, 0x01, 0xDC, 0x05, 0x00, 0x00,
+                       0x6E, 0x0E, 0x00, 0x00, 0x00, 'o', 'u', 't', 's', 't', 'a', 't', 'i', 'o', 'n', '-', 's', 'i', 'm',
+                       0x6E, 0x04, 0x00, 0x01, 0x01, 'D', 'N', 'P', '3'};
+  EXPECT_EQ(TBytes(fragment.end() - static_cast<ptrdiff_t>(tail.size()), fragment.end()), tail);
+  // Before them, the answer of a database without them, octet for octet.
+  TPointDatabase without = TPointDatabase::Defaults();
+  without.Points(TPointKind::FrozenAnalogInput).clear();
+  without.Points(TPointKind::OctetString).clear();
+  TOutstation older(std::move(without), {});
+  const TBytes before = Reassemble(older.Receive(Read(0x3C01, 6), 0)).Fragment;
+  ASSERT_EQ(before.size(), 247u);
+  EXPECT_EQ(TBytes(fragment.begin(), fragment.begin() + 247), before);
 }
 
 }  // namespace

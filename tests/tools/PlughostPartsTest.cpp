@@ -237,6 +237,24 @@ TEST(PlughostSettings, ChecksTheRequestXmlBeforeLoading) {
   EXPECT_EQ(error.rfind("r.xml:3: not well-formed XML", 0), 0u) << error;
   EXPECT_FALSE(CheckRequestXml("<Requests/>", "r.xml", error));
   EXPECT_NE(error.find("MODBUSRTUQUERY"), std::string::npos);
+  // What the plug-in refuses beside the document element is refused here
+  // too, with its line; declarations, comments and blanks are not.
+  struct Case {
+    std::string xml;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"<?xml version=\"1.0\"?>\n<!-- requests -->\n<MODBUSRTUQUERY/>\n\n", ""},
+      {"<MODBUSRTUQUERY/>\n\x01\x02", "r.xml:2: not well-formed XML (text or a second element"},
+      {"<MODBUSRTUQUERY/>\n<Request/>\n", "r.xml:2: not well-formed XML (text or a second element"},
+      {"text\n<MODBUSRTUQUERY/>", "r.xml:1: not well-formed XML (text or a second element"},
+      {"<MODBUSRTUQUERY>\n</MODBUSRTUQUERY>\n]]>", "r.xml:3: not well-formed XML (text or a second element"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    error.clear();
+    EXPECT_EQ(CheckRequestXml(c.xml, "r.xml", error), *c.error == '\0') << error;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
 }
 
 zymVARIANT Variant(uint16_t vt, void (*set)(zymVARIANT&)) {

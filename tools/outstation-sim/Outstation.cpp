@@ -1,6 +1,8 @@
 #include "Outstation.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -24,6 +26,18 @@ constexpr TFaultName kFaultNames[] = {
     {"garbage", TFault::Garbage, 7, false},             {"silence", TFault::Silence, 0, false},
     {"delay", TFault::Delay, 0, true},                  {"iin2", TFault::Iin2, 0, true},
 };
+
+// The whole text as one unsigned number of at most max (base 0: decimal,
+// 0x hex or 0 octal; else decimal): no sign, no blanks, nothing after it,
+// no wrap past max.
+std::optional<uint64_t> WholeNumber(const std::string& text, int base, uint64_t max) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, base);
+  if (errno != 0 || end != text.c_str() + text.size() || value > max) return std::nullopt;
+  return value;
+}
 
 std::string Hex2(unsigned v) {
   char text[8];
@@ -50,10 +64,14 @@ std::optional<TFault> ParseFault(const std::string& text, std::string& error) {
   fault.Kind = found->Kind;
   fault.Arg = found->DefaultArg;
   if (colon != std::string::npos) {
-    char* end = nullptr;
-    fault.Arg = static_cast<uint32_t>(std::strtoul(head.c_str() + colon + 1, &end, 0));
-    if (*end != '\0' || colon + 1 == head.size()) {
-      error = "--fault " + text + ": bad number after ':'";
+    const auto arg = WholeNumber(head.substr(colon + 1), 0, UINT32_MAX);
+    if (!arg) {
+      error = "--fault " + text + ": bad number after ':' (0 to 4294967295)";
+      return std::nullopt;
+    }
+    fault.Arg = static_cast<uint32_t>(*arg);
+    if (fault.Kind == TFault::Garbage && fault.Arg > kMaxGarbage) {
+      error = "--fault " + text + ": at most " + std::to_string(kMaxGarbage) + " octets of garbage";
       return std::nullopt;
     }
   } else if (found->NeedsArg) {
@@ -63,12 +81,12 @@ std::optional<TFault> ParseFault(const std::string& text, std::string& error) {
   if (when == "*") {
     fault.At = 0;
   } else {
-    char* end = nullptr;
-    fault.At = std::strtoull(when.c_str(), &end, 10);
-    if (when.empty() || *end != '\0' || fault.At == 0) {
+    const auto n = WholeNumber(when, 10, UINT64_MAX);
+    if (!n || *n == 0) {
       error = "--fault " + text + ": say which response with @N (from 1) or @*";
       return std::nullopt;
     }
+    fault.At = *n;
   }
   return fault;
 }

@@ -26,6 +26,10 @@ struct TFault {
   uint64_t At = 0;
 };
 
+// Octets of garbage before each frame at most: noise to resynchronise on,
+// not a load that could exhaust the simulator's memory.
+inline constexpr uint32_t kMaxGarbage = 65535;
+
 // "kind[:arg]@n" or "kind[:arg]@*"; kinds: bad-header-crc, bad-block-crc,
 // split[:ms], merge, garbage[:octets], silence, delay:ms, iin2:bits.
 std::optional<TFault> ParseFault(const std::string& text, std::string& error);

@@ -17,16 +17,29 @@ bool KindOfGroup(uint8_t group, TPointKind& kind) {
     case 10: kind = TPointKind::BinaryOutput; return true;
     case 20: case 22: kind = TPointKind::Counter; return true;
     case 21: kind = TPointKind::FrozenCounter; return true;
-    case 30: case 31: case 32: kind = TPointKind::AnalogInput; return true;
+    case 30: case 32: kind = TPointKind::AnalogInput; return true;
     case 40: kind = TPointKind::AnalogOutput; return true;
     case 3: case 4: kind = TPointKind::DoubleBitInput; return true;
+    case 31: case 33: kind = TPointKind::FrozenAnalogInput; return true;
+    case 110: case 111: kind = TPointKind::OctetString; return true;
     default: return false;
   }
 }
 
 namespace {
 
-uint8_t DefaultVariation(uint8_t group) { return group == 1 || group == 3 || group == 10 ? 2 : 1; }
+constexpr uint8_t kOctetStringGroup = 110;
+
+bool IsEventGroup(uint8_t group) {
+  return group == 2 || group == 4 || group == 22 || group == 32 || group == 33 || group == 111;
+}
+
+// Octet strings are served with each point's own length as variation:
+// their object stands for all of them with variation 0.
+uint8_t DefaultVariation(uint8_t group) {
+  if (group == kOctetStringGroup) return 0;
+  return group == 1 || group == 3 || group == 10 ? 2 : 1;
+}
 
 // A discrete point's state as its layout holds it: one bit, or two for a
 // double-bit input.
@@ -37,7 +50,9 @@ uint8_t DiscreteState(const zym::TPointLayout& layout, const TPoint& point) {
 
 void AppendPointValue(TBytes& out, const zym::TPointLayout& layout, const TPoint& point, uint64_t timeMs) {
   zym::TOctetWriter w(out);
-  if (layout.Kind == zym::TPointValueKind::StatusOctet) {
+  if (layout.Kind == zym::TPointValueKind::OctetString) {
+    out.insert(out.end(), point.Octets.begin(), point.Octets.begin() + layout.ValueSize);
+  } else if (layout.Kind == zym::TPointValueKind::StatusOctet) {
     const unsigned shift = 8u - layout.StateBits;
     w.U8(static_cast<uint8_t>((point.Flags & ((1u << shift) - 1)) | (DiscreteState(layout, point) << shift)));
   } else {
@@ -85,8 +100,15 @@ void AppendHeader(TBytes& out, uint16_t objVar, THeaderKind kind, uint32_t first
 }
 
 const zym::TDNPValue* Catalogued(uint16_t objVar) {
-  const int i = zym::FindDNPObject(objVar);
+  const int i = zym::FindResponseObject(objVar);
   return i < 0 ? nullptr : &zym::DNPObjects[i];
+}
+
+zym::TPointLayout LayoutOf(uint16_t objVar) { return zym::PointLayout(*Catalogued(objVar), static_cast<uint8_t>(objVar)); }
+
+// An octet string's object and variation: its length.
+uint16_t OctetStringObject(uint8_t group, const TPoint& point) {
+  return static_cast<uint16_t>(group << 8 | std::min(point.Octets.size(), kMaxOctetString));
 }
 
 }  // namespace
@@ -170,9 +192,8 @@ std::vector<uint32_t> SelectPoints(const TObjectRequest& object, size_t pointCou
 
 std::optional<TStaticObject> ServeStaticObject(uint8_t group, uint8_t variation, std::vector<uint32_t> indexes) {
   TStaticObject object;
-  if (!KindOfGroup(group, object.Kind) || group == 2 || group == 4 || group == 22 || group == 32)
-    return std::nullopt;
-  if (variation == 0) variation = DefaultVariation(group);
+  if (!KindOfGroup(group, object.Kind) || IsEventGroup(group)) return std::nullopt;
+  if (variation == 0 || group == kOctetStringGroup) variation = DefaultVariation(group);
   const bool contiguous = Contiguous(indexes);
   // Packed bits carry no index prefix: a scattered list is answered with status.
   if (variation == 1 && (group == 1 || group == 3 || group == 10) && !contiguous) variation = 2;
@@ -185,7 +206,7 @@ std::optional<TStaticObject> ServeStaticObject(uint8_t group, uint8_t variation,
 }
 
 std::vector<TStaticObject> Class0Objects(const TPointDatabase& db) {
-  static const uint8_t kGroups[] = {1, 10, 20, 21, 30, 40, 3};
+  static const uint8_t kGroups[] = {1, 10, 20, 21, 30, 40, 3, 31, kOctetStringGroup};
   std::vector<TStaticObject> objects;
   for (uint8_t group : kGroups) {
     TPointKind kind;
@@ -209,11 +230,37 @@ size_t PointsThatFit(const zym::TPointLayout& layout, bool prefixed, size_t room
 
 }  // namespace
 
+namespace {
+
+// Octet strings, each under an object header of its own (one index,
+// variation its length), as many as fit; an empty one is left out.
+size_t AppendOctetStrings(TBytes& out, const std::vector<TPoint>& points, std::span<const uint32_t> indexes,
+                          size_t maxSize) {
+  size_t count = 0;
+  for (uint32_t i : indexes) {
+    const TPoint& point = points[i];
+    const THeaderKind header{false, i > 255};
+    const uint16_t objVar = OctetStringObject(kOctetStringGroup, point);
+    const zym::TPointLayout layout = LayoutOf(objVar);
+    if (layout.ValueSize > 0) {
+      if (out.size() + header.Size() + layout.Size() > maxSize) break;
+      AppendHeader(out, objVar, header, i, i, 1);
+      AppendPointValue(out, layout, point, 0);
+    }
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
 size_t AppendStaticPoints(TBytes& out, const TPointDatabase& db, const TStaticObject& object, size_t first,
                           size_t maxSize) {
+  if (object.Kind == TPointKind::OctetString && first < object.Indexes.size())
+    return AppendOctetStrings(out, db.Points(object.Kind), std::span(object.Indexes).subspan(first), maxSize);
   const THeaderKind header{object.Prefixed, object.WideRange};
   if (first >= object.Indexes.size() || out.size() + header.Size() >= maxSize) return 0;
-  const zym::TPointLayout layout = zym::PointLayout(*Catalogued(object.ObjVar));
+  const zym::TPointLayout layout = LayoutOf(object.ObjVar);
   const size_t count =
       PointsThatFit(layout, object.Prefixed, maxSize - out.size() - header.Size(), object.Indexes.size() - first);
   if (count == 0) return 0;
@@ -237,15 +284,31 @@ size_t AppendStaticPoints(TBytes& out, const TPointDatabase& db, const TStaticOb
   return count;
 }
 
+namespace {
+
+// The event object of a point's change: with time where DNP3 has one;
+// frozen analog events as floats, so that they differ from analog input
+// events (whose names they share) in their type too.
+uint16_t EventObject(const TEvent& e) {
+  switch (e.Kind) {
+    case TPointKind::Counter: return 0x1601;
+    case TPointKind::AnalogInput: return 0x2003;
+    case TPointKind::FrozenAnalogInput: return 0x2107;
+    case TPointKind::OctetString: return OctetStringObject(111, e.Point);
+    default: return 0x0202;
+  }
+}
+
+}  // namespace
+
 size_t AppendEvents(TBytes& out, std::span<const TEvent> events, size_t maxSize) {
-  static const uint16_t kEventObject[4] = {0, 0x0202, 0x1601, 0x2003};  // by class
   constexpr THeaderKind kPrefixed{true, false};
   size_t written = 0;
   while (written < events.size()) {
-    const uint16_t objVar = kEventObject[events[written].Class & 3];
-    const zym::TPointLayout layout = zym::PointLayout(*Catalogued(objVar));
+    const uint16_t objVar = EventObject(events[written]);
+    const zym::TPointLayout layout = LayoutOf(objVar);
     size_t run = 0;
-    while (written + run < events.size() && kEventObject[events[written + run].Class & 3] == objVar &&
+    while (written + run < events.size() && EventObject(events[written + run]) == objVar &&
            out.size() + kPrefixed.Size() + (run + 1) * (2 + layout.Size()) <= maxSize)
       ++run;
     if (run == 0) break;

@@ -71,6 +71,8 @@ struct TStaticObject {
 
 // The static object (group, variation; variation 0 means the default) for
 // the selected points, or nothing when it is not one this outstation serves.
+// Octet strings (110) are served whatever the variation asked, each under a
+// header of its own whose variation is its length.
 std::optional<TStaticObject> ServeStaticObject(uint8_t group, uint8_t variation, std::vector<uint32_t> indexes);
 
 // The static objects of a class 0 poll.
@@ -82,8 +84,9 @@ std::vector<TStaticObject> Class0Objects(const TPointDatabase& db);
 size_t AppendStaticPoints(TBytes& out, const TPointDatabase& db, const TStaticObject& object, size_t first,
                           size_t maxSize);
 
-// Appends events (of one or several classes) as 2.2, 22.1 and 32.3 objects
-// with two-octet count and index prefix; stops before the fragment would
+// Appends events (of one or several classes) as 2.2, 22.1, 32.3, 33.7 and
+// 111 (variation: the octets' length) objects with two-octet count and
+// index prefix; stops before the fragment would
 // pass maxSize and returns how many events were written.
 size_t AppendEvents(TBytes& out, std::span<const TEvent> events, size_t maxSize);
 

@@ -42,10 +42,12 @@ Usage: outstation-sim [--port N] [--outstations N] [--pty] [--address N] [--poin
   --pty             serve a pseudo-terminal instead; prints "serial on /dev/pts/N"
   --address N       the outstation's DNP3 address (default 10)
   --points FILE     point database: lines "KIND INDEX VALUE" or "KIND FIRST-LAST VALUE",
-                    KIND bi bo cnt fcnt ai ao dbi (default: 16 bi, 8 bo, 8 cnt, 8 fcnt, 16 ai,
-                    4 ao, 4 dbi: double-bit inputs 0-3); frozen analogs (31) read the analog inputs
-  --change-every N  before every N-th READ, change a binary input, a counter and an analog
-                    input; their events wait for the class 1, 2 and 3 polls until confirmed
+                    KIND bi bo cnt fcnt ai ao dbi fai (frozen analog) ostr (octet string: VALUE is
+                    its 1-255 octets, one word) (default: 16 bi, 8 bo, 8 cnt, 8 fcnt, 16 ai, 4 ao,
+                    4 dbi: double-bit inputs 0-3, 4 fai, 2 ostr)
+  --change-every N  before every N-th READ, change a binary input, a counter, an analog input,
+                    a frozen analog input and an octet string; their events wait for the
+                    class 1, 2 and 3 (the last three) polls until confirmed
   --close-after N   close the connection after answering the N-th READ (then accept again)
   --fragment-size N octets of a response fragment at most (64-65535, default 2048); a longer
                     response goes in several, each after the master confirmed the one before
@@ -55,8 +57,8 @@ Usage: outstation-sim [--port N] [--outstations N] [--pty] [--address N] [--poin
                     set IIN2.3 (event buffer overflow) until the master confirms events again
   --clock-offset MS how far the outstation's clock is from the system's at start (negative: behind)
   --fault FAULT     damage the answer to the N-th READ (from 1) or every one (*), each of its
-                    fragments: bad-header-crc, bad-block-crc, split[:MS], merge, garbage[:OCTETS],
-                    silence, delay:MS, iin2:BITS
+                    fragments: bad-header-crc, bad-block-crc, split[:MS], merge, garbage[:OCTETS]
+                    (up to 65535), silence, delay:MS, iin2:BITS
   --verbose         one line per request on stderr
 )";
 

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <string_view>
 
 #include "dnp3/ConfigValues.h"
 #include "dnp3/MasterSettings.h"
@@ -20,6 +21,26 @@ constexpr const char* kResponse = "Response";  // the options form's branch, not
 long LineAt(const std::string& xml, ptrdiff_t offset) {
   const auto at = static_cast<size_t>(std::max<ptrdiff_t>(offset, 0));
   return 1 + std::count(xml.begin(), xml.begin() + static_cast<ptrdiff_t>(std::min(at, xml.size())), '\n');
+}
+
+// Blanks at the start of a text.
+size_t LeadingBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  return first == std::string_view::npos ? text.size() : first;
+}
+
+bool IsBlank(std::string_view text) { return LeadingBlanks(text) == text.size(); }
+
+// What the plug-in refuses beside the document element: text, or a second
+// element. Null when there is nothing of the kind.
+pugi::xml_node BesideTheDocumentElement(const pugi::xml_document& doc) {
+  bool element = false;
+  for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
+    const bool text = (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) && !IsBlank(node.value());
+    if (text || (node.type() == pugi::node_element && element)) return node;
+    element = element || node.type() == pugi::node_element;
+  }
+  return {};
 }
 
 class TRequestFileCheck {
@@ -81,11 +102,22 @@ class TRequestFileCheck {
 
 bool CheckRequestXml(const std::string& xml, const std::string& fileName, std::string& error,
                      std::vector<std::string>* warnings) {
+  // Read as the plug-in reads it: 8-bit text, as a fragment, so that what
+  // lies beside the document element is seen rather than dropped.
   pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
   if (!parsed) {
     error = fileName + ":" + std::to_string(LineAt(xml, parsed.offset)) + ": not well-formed XML (" +
             parsed.description() + ")";
+    return false;
+  }
+  if (const pugi::xml_node beside = BesideTheDocumentElement(doc)) {
+    // A text's node begins with the blanks before it.
+    const ptrdiff_t offset = beside.offset_debug() +
+                             static_cast<ptrdiff_t>(beside.type() == pugi::node_pcdata ? LeadingBlanks(beside.value()) : 0);
+    error = fileName + ":" + std::to_string(LineAt(xml, offset)) +
+            ": not well-formed XML (text or a second element beside the document element)";
     return false;
   }
   const pugi::xml_node root = doc.find_node([](const pugi::xml_node& node) {
