@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "SettingsFile.h"
+#include "RequestFile.h"
 #include "base/zymExceptions.h"
 #include "dnp3/RequestConfig.h"
 
