@@ -79,8 +79,6 @@ struct TListRef {
 
 // UTF-8 of a BSTR's UTF-16 text.
 std::string BstrToUtf8(const zymBSTR text);
-// The same, appended to out.
-void AppendBstrUtf8(std::string& out, const zymBSTR text);
 // Whether two names are the same but for the case of ASCII letters.
 bool SameName(std::string_view a, std::string_view b);
 

@@ -129,6 +129,10 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
       options.Help = true;
       continue;
     }
+    if (flag == "--version") {
+      options.Version = true;
+      continue;
+    }
     if (flag == "--fast") {
       options.Fast = true;
       continue;
@@ -214,7 +218,7 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
       }
     }
   }
-  if (options.Help) return options;
+  if (options.Help || options.Version) return options;
   if (options.Ports.empty() && options.Sources.empty()) {
     error = "no port given: name at least one --tcp, --serial or --replay, or a --sources file";
     return std::nullopt;
@@ -278,6 +282,7 @@ Running and output:
   --threads N            threads that serve the ports (default: the number of cores);
                          the plug-in's messages and timers run on the main thread.
                          Example: --threads 2
+  --version              the versions of plughost and of the plug-in (--plugin names it)
   --help                 this text
 
 Decoded packets go to stdout, log lines to stderr as "KIND: text".

@@ -38,6 +38,7 @@ struct TOptions {
   bool Fast = false;
   bool Raw = false;  // print the raw frame values too
   bool Help = false;
+  bool Version = false;  // --version: print the versions and stop
 
   // The event loop and the sources file.
   std::optional<size_t> Threads;  // loop threads; default: the number of cores
