@@ -1,11 +1,32 @@
 // The printed forms of one decoded packet, as plughost prints every packet:
 // the header values and 50 analog points (the _STATE octet, six flags, the
-// value and its time), appended to one kept buffer. Counters: s_per_value
-// and octets_per_packet, for each format; "accented" names one point in
+// value and its time), appended to one kept buffer. Counters: s_per_value,
+// octets_per_packet and allocs_per_packet (heap allocations while printing,
+// once the buffer has room), for each format; "accented" names one point in
 // every ten with a letter outside ASCII, as a request's Names may.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
+
+namespace {
+std::atomic<uint64_t> gAllocations{0};
+}  // namespace
+
+// Counted, then taken from malloc; GCC takes the free of such a block for a
+// mismatch once it sees both ends.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 #include "HostList.h"
 #include "Packet.h"
@@ -69,6 +90,8 @@ void PrintPacket(benchmark::State& state, TFormat format, bool accented) {
   const TPrintChoice choice{format, false};
   std::string out;
   uint64_t number = 0;
+  AppendPacket(out, choice, packet, ++number);  // the buffer's room
+  const uint64_t allocationsBefore = gAllocations.load();
   for (auto _ : state) {
     out.clear();
     AppendPacket(out, choice, packet, ++number);
@@ -77,6 +100,8 @@ void PrintPacket(benchmark::State& state, TFormat format, bool accented) {
   state.counters["s_per_value"] = benchmark::Counter(
       list.Count(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["octets_per_packet"] = static_cast<double>(out.size());
+  state.counters["allocs_per_packet"] =
+      static_cast<double>(gAllocations.load() - allocationsBefore) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK_CAPTURE(PrintPacket, jsonl, TFormat::Jsonl, false);
