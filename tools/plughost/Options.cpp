@@ -274,7 +274,8 @@ Running and output:
   --count PACKETS        stop after this many decoded packets. Example: --count 5
   --format FORMAT        jsonl (default): one JSON object per packet;
                          csv: one line per value after a header line;
-                         table: aligned for people. Example: --format table
+                         table: for people, the packet's header values on one line,
+                         then one line per point. Example: --format table
   --raw                  print the raw frames of each packet as well (its FULL_DATA_PACKET
                          and DATA_PACKET values), which are left out otherwise
   --log-level LEVEL      lowest kind of log line printed on stderr (default info).
