@@ -354,36 +354,19 @@ TEST(PlughostPacket, PrintingAppendsToTheCallersBuffer) {
   EXPECT_EQ(out, "kept|1,2,2023-11-14T22:13:20.123Z,DI0,u32,1\n");
 }
 
-zymVARIANT Octet(uint8_t b) {
+// A variant of kind vt whose value set writes.
+template <class Set>
+zymVARIANT Make(uint16_t vt, Set set) {
   zymVARIANT v{};
-  v.vt = ZYM_VT_UI1;
-  v.u.bVal = b;
+  v.vt = vt;
+  set(v.u);
   return v;
 }
-zymVARIANT Unsigned(uint32_t u) {
-  zymVARIANT v{};
-  v.vt = ZYM_VT_UI4;
-  v.u.ulVal = u;
-  return v;
-}
-zymVARIANT Flag(bool on) {
-  zymVARIANT v{};
-  v.vt = ZYM_VT_BOOL;
-  v.u.boolVal = on ? -1 : 0;
-  return v;
-}
-zymVARIANT Real(double d) {
-  zymVARIANT v{};
-  v.vt = ZYM_VT_R8;
-  v.u.dblVal = d;
-  return v;
-}
-zymVARIANT Date(double days) {
-  zymVARIANT v{};
-  v.vt = ZYM_VT_DATE;
-  v.u.date = days;
-  return v;
-}
+zymVARIANT Octet(uint8_t b) { return Make(ZYM_VT_UI1, [&](auto& u) { u.bVal = b; }); }
+zymVARIANT Unsigned(uint32_t n) { return Make(ZYM_VT_UI4, [&](auto& u) { u.ulVal = n; }); }
+zymVARIANT Flag(bool on) { return Make(ZYM_VT_BOOL, [&](auto& u) { u.boolVal = on ? -1 : 0; }); }
+zymVARIANT Real(double d) { return Make(ZYM_VT_R8, [&](auto& u) { u.dblVal = d; }); }
+zymVARIANT Date(double days) { return Make(ZYM_VT_DATE, [&](auto& u) { u.date = days; }); }
 
 // A status or flag octet as the plug-in gives it: _STATE, then the six flags.
 void AddStatus(THostList& list, const std::string& base, uint8_t octet) {
