@@ -1,7 +1,8 @@
 #pragma once
 // plughost's own named-value list behind the list and item interfaces of
 // zymparams.h: the parameters of every call, and the Result list into which
-// the plug-in copies its parsed packets. Built from the public headers only.
+// the plug-in copies its parsed packets. Built on the public headers; text
+// goes between UTF-8 and UTF-16 with the platform's own conversions.
 #include <cstdint>
 #include <memory>
 #include <string>
