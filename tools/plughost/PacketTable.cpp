@@ -41,7 +41,7 @@ const TItem* HeaderValue(const TPacket& p, int end, std::string_view name) {
 // u8, _TIME datetime, a flag suffix bool). A value whose kind the run already
 // has starts the next point, so that two points of the same name stay two.
 struct TPointValues {
-  int First = 0, End = 0;  // indexes in the packet
+  int End = 0;            // the index after the point's last value
   std::string_view Base;   // the name without its suffix
   int Value = -1, State = -1, Time = -1;
   uint8_t Flags = 0;     // the set flags, bit 0 _ONLINE .. bit 5 _CHATTER_FILTER
@@ -98,7 +98,6 @@ void Pad(std::string& out, size_t from, size_t width) {
 
 TPointValues PointAt(const TPacket& p, int first) {
   TPointValues point;
-  point.First = first;
   unsigned seen = 0;
   int i = first;
   for (; i < p.Count(); ++i) {
@@ -133,6 +132,12 @@ void AppendPointValue(std::string& out, const TPacket& p, const TPointValues& po
     AppendReadable(out, p.Value(point.Value).Value.Raw(), TZone::Utc);
 }
 
+void AppendHex2(std::string& out, uint8_t octet) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += kDigits[octet >> 4];
+  out += kDigits[octet & 0x0F];
+}
+
 // The set flags; the status octet too when it holds more than the flags
 // show (in hex), or when the point has no flags (a command's status, in
 // decimal).
@@ -148,10 +153,8 @@ void AppendPointFlags(std::string& out, const TPacket& p, const TPointValues& po
   if (point.HasFlags && (state & 0xC0) == 0) return;
   if (out.size() > from) out += ' ';
   if (point.HasFlags) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     out += "state 0x"sv;
-    out += kDigits[state >> 4];
-    out += kDigits[state & 0x0F];
+    AppendHex2(out, state);
   } else {
     out += "state "sv;
     AppendNumber(out, state);
@@ -160,12 +163,6 @@ void AppendPointFlags(std::string& out, const TPacket& p, const TPointValues& po
 
 void AppendPointTime(std::string& out, const TPacket& p, const TPointValues& point) {
   if (point.Time >= 0) AppendOleDate(out, p.Value(point.Time).Value.Raw().u.date, TZone::Utc);
-}
-
-void AppendHex2(std::string& out, uint8_t octet) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  out += kDigits[octet >> 4];
-  out += kDigits[octet & 0x0F];
 }
 
 // "packet 4  data source 2 (meter-1)  received ...  outstation 10  master 1
