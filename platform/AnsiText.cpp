@@ -154,6 +154,11 @@ std::u16string AnsiToWide(std::string_view text) {
   return out;
 }
 
+char WideToAnsiChar(char16_t c) {
+  unsigned char b;
+  return WideToByte(c, b) ? static_cast<char>(b) : '?';
+}
+
 std::string WideToAnsi(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -169,6 +174,11 @@ std::string WideToAnsi(std::u16string_view text) {
 std::string WideToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
+  AppendWideAsUtf8(out, text);
+  return out;
+}
+
+void AppendWideAsUtf8(std::string& out, std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t cp = text[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -179,7 +189,16 @@ std::string WideToUtf8(std::u16string_view text) {
     }
     AppendUtf8(out, cp);
   }
-  return out;
+}
+
+void AppendAnsiAsUtf8(std::string& out, std::string_view text) {
+  // The ASCII run before the first other octet goes in one copy; names and
+  // texts are mostly nothing else.
+  size_t ascii = 0;
+  while (ascii + 8 <= text.size() && (WordAt(text.data() + ascii) & kHighBits) == 0) ascii += 8;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  out.append(text.data(), ascii);
+  for (size_t i = ascii; i < text.size(); ++i) AppendUtf8(out, ByteToWide(static_cast<unsigned char>(text[i])));
 }
 
 namespace {

@@ -30,13 +30,25 @@ void AssignAsciiLowerCase(std::string& out, std::string_view text);
 // cannot hold become '?'.
 std::u16string AnsiToWide(std::string_view text);
 std::string WideToAnsi(std::u16string_view text);
+// The octet of one UTF-16 code unit; '?' where the code page has none.
+char WideToAnsiChar(char16_t c);
 
 // Conversions between UTF-16 and UTF-8. Unpaired surrogates and invalid UTF-8
 // sequences become U+FFFD.
 std::string WideToUtf8(std::u16string_view text);
 std::u16string Utf8ToWide(std::string_view text);
 
-inline std::string AnsiToUtf8(std::string_view text) { return WideToUtf8(AnsiToWide(text)); }
+// The UTF-8 of text appended to out, in the room out already has: for a
+// writer that turns many short texts into UTF-8 one after another. ASCII
+// text is copied as it is.
+void AppendAnsiAsUtf8(std::string& out, std::string_view text);
+void AppendWideAsUtf8(std::string& out, std::u16string_view text);
+
+inline std::string AnsiToUtf8(std::string_view text) {
+  std::string out;
+  AppendAnsiAsUtf8(out, text);
+  return out;
+}
 inline std::string Utf8ToAnsi(std::string_view text) { return WideToAnsi(Utf8ToWide(text)); }
 
 }  // namespace zym

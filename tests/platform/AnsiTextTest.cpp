@@ -95,6 +95,24 @@ TEST(AnsiText, EveryByteRoundTripsThroughUtf16AndUtf8) {
   EXPECT_EQ(AnsiToUtf8("\x80 \xE4"), "\xE2\x82\xAC \xC3\xA4");
 }
 
+// The ASCII run is copied eight octets at a time: a letter beyond ASCII at
+// any place of a text of any length, before or after a word's edge, is
+// converted as the octet-by-octet conversion converts it.
+TEST(AnsiText, AppendingUtf8AgreesWithTheConversionAtEveryPlace) {
+  for (size_t length = 1; length <= 20; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      std::string text(length, 'a');
+      text[at] = '\xC9';
+      std::string out = "kept|";
+      AppendAnsiAsUtf8(out, text);
+      EXPECT_EQ(out, "kept|" + WideToUtf8(AnsiToWide(text))) << length << " " << at;
+    }
+  }
+  std::string out = "kept|";
+  AppendWideAsUtf8(out, std::u16string(1, char16_t{0xDC00}) + u"\u00C9");
+  EXPECT_EQ(out, "kept|\xEF\xBF\xBD\xC3\x89");
+}
+
 TEST(AnsiText, CharactersOutsideTheCodePageBecomeQuestionMarks) {
   EXPECT_EQ(WideToAnsi(u"a\u0100b"), "a?b");
   EXPECT_EQ(WideToAnsi(u"\U0001F600"), "?");  // one mark for a surrogate pair

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -23,9 +24,18 @@
 #include <thread>
 
 #include "EndToEnd.h"
+#include "platform/AnsiText.h"
 
 namespace e2e {
 namespace {
+
+// The value column of the first CSV row of that name.
+std::string FirstValue(const std::string& csv, const std::string& name) {
+  const size_t at = csv.find("," + name + ",");
+  if (at == std::string::npos) return "<none>";
+  const size_t value = csv.find(',', at + name.size() + 2) + 1;
+  return csv.substr(value, csv.find('\n', value) - value);
+}
 
 // A loopback port with nothing listening on it.
 std::string ClosedEndpoint() {
@@ -661,13 +671,94 @@ TEST(EndToEnd, OutputFormatsCarryTheSameValues) {
   TSimulator csvSim;
   const TRun csv = Plughost({"--tcp", csvSim.Endpoint(), "--config", config, "--count", "1", "--format", "csv"});
   ASSERT_EQ(csv.Exit, 0) << csv.Err;
-  EXPECT_EQ(csv.Out.rfind("data_source,received,name,type,value\n", 0), 0u);
+  EXPECT_EQ(csv.Out.rfind("packet,data_source,received,name,type,value\n1,1,", 0), 0u) << csv.Out;
   EXPECT_NE(csv.Out.find(",AI3,"), std::string::npos) << csv.Out;
   TSimulator tableSim;
   const TRun table = Plughost({"--tcp", tableSim.Endpoint(), "--config", config, "--count", "1", "--format", "table"});
   ASSERT_EQ(table.Exit, 0) << table.Err;
-  EXPECT_EQ(table.Out.rfind("packet 1  data source 1", 0), 0u) << table.Out;
-  EXPECT_NE(table.Out.find("  AI3 "), std::string::npos) << table.Out;
+  EXPECT_EQ(table.Out.rfind("packet 1  data source 1 (port1)", 0), 0u) << table.Out;
+  EXPECT_NE(table.Out.find("outstation 10  master 1  memory 1E01  IIN1 "), std::string::npos) << table.Out;
+  // One line for the point: name, value, the flags that are set.
+  EXPECT_NE(table.Out.find("\n  AI3  " + FirstValue(csv.Out, "AI3") + "  ONLINE\n"), std::string::npos)
+      << table.Out << csv.Out;
+  EXPECT_EQ(table.Out.find("AI3_"), std::string::npos) << table.Out;
+}
+
+// The time zone of the plug-in's stamp is that of the process; the
+// offset its stamp carries is the one the zone had then.
+class TZoneOfChild {
+ public:
+  explicit TZoneOfChild(const char* zone) {
+    if (const char* was = std::getenv("TZ")) saved_ = was;
+    setenv("TZ", zone, 1);
+  }
+  ~TZoneOfChild() {
+    if (saved_)
+      setenv("TZ", saved_->c_str(), 1);
+    else
+      unsetenv("TZ");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// Milliseconds since 1970 of "2026-12-15T12:55:55.084+05:30" or of
+// "2026-12-15T07:25:55.084Z"; nullopt for another text.
+std::optional<int64_t> IsoMilliseconds(const std::string& text) {
+  std::tm tm{};
+  int ms = 0, offsetHours = 0, offsetMinutes = 0;
+  char sign = 'Z';
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c%2d:%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                  &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &ms, &sign, &offsetHours, &offsetMinutes) < 8)
+    return std::nullopt;
+  if (sign != 'Z' && sign != '+' && sign != '-') return std::nullopt;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  const int64_t offset = (sign == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes) * 60000;
+  return static_cast<int64_t>(timegm(&tm)) * 1000 + ms - (sign == 'Z' ? 0 : offset);
+}
+
+// A Names entry with a letter beyond ASCII reaches the plug-in, which keeps
+// it in its 8-bit code page: JSON Lines and CSV carry it as UTF-8. The
+// plug-in's stamp is local time with its offset, the same moment as the
+// time plughost received the packet (in UTC).
+TEST(EndToEnd, NamesComeOutInUtf8AndTimesWithTheirZone) {
+  REQUIRE_MODULE();
+  const TZoneOfChild zone("<+0530>-5:30");
+  const std::string config = RequestFile(
+      "names.xml", {Once("1E01", {{"Addr2", "1"}, {"Start", "3"}, {"End", "3"}, {"Names", "TEMP\xC3\x89RATURE"}})});
+  TSimulator jsonSim;
+  const TRun json = Plughost({"--tcp", jsonSim.Endpoint(), "--config", config, "--count", "1"});
+  ASSERT_EQ(json.Exit, 0) << json.Err;
+  EXPECT_EQ(zym::WideToUtf8(zym::Utf8ToWide(json.Out)), json.Out) << "not UTF-8: " << json.Out;
+  const auto packets = ParsePackets(json.Out);
+  ASSERT_EQ(packets.size(), 1u) << json.Out;
+  EXPECT_NE(packets[0]["TEMP\xC3\x89RATURE"], "<none>") << json.Out;
+  const std::string stamp = packets[0]["DATE_TIME_STAMP"];
+  EXPECT_EQ(stamp.substr(stamp.size() - 6), "+05:30") << stamp;
+  const auto stampMs = IsoMilliseconds(stamp), receivedMs = IsoMilliseconds(packets[0].Received);
+  ASSERT_TRUE(stampMs && receivedMs) << stamp << " " << packets[0].Received;
+  EXPECT_LT(std::llabs(*stampMs - *receivedMs), 2000) << stamp << " " << packets[0].Received;
+
+  TSimulator csvSim;
+  const TRun csv = Plughost({"--tcp", csvSim.Endpoint(), "--config", config, "--count", "1", "--format", "csv"});
+  ASSERT_EQ(csv.Exit, 0) << csv.Err;
+  EXPECT_EQ(zym::WideToUtf8(zym::Utf8ToWide(csv.Out)), csv.Out) << "not UTF-8: " << csv.Out;
+  EXPECT_NE(csv.Out.find(",TEMP\xC3\x89RATURE,"), std::string::npos) << csv.Out;
+}
+
+// plughost --version: its own version and the plug-in's, both read from the
+// files' version records; a plug-in that is not there is an error.
+TEST(PlughostVersion, PrintsItsOwnVersionAndThePluginsVersion) {
+  const TRun run = Plughost({"--version", "--plugin", DNP3_PLUGIN_PATH});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(run.Out, std::string("plughost ") + PROJECT_VERSION_TEXT + "\nplug-in " + PROJECT_VERSION_TEXT + " " +
+                         DNP3_PLUGIN_PATH + "\n");
+  const TRun missing = Plughost({"--version", "--plugin", "/nonexistent/dnp3.so"});
+  EXPECT_EQ(missing.Exit, 1);
+  EXPECT_EQ(missing.Out, std::string("plughost ") + PROJECT_VERSION_TEXT + "\n");
+  EXPECT_NE(missing.Err.find("/nonexistent/dnp3.so"), std::string::npos) << missing.Err;
 }
 
 }  // namespace

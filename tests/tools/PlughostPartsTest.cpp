@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
@@ -293,15 +295,16 @@ TEST(PlughostPacket, PrintsEveryTypeInEveryFormat) {
             "{\"name\": \"SOURCE_ADDRESS\", \"type\": \"i64\", \"value\": 1}, "
             "{\"name\": \"AI1\", \"type\": \"f64\", \"value\": 1.5}, "
             "{\"name\": \"AI1_ONLINE\", \"type\": \"bool\", \"value\": true}, "
-            "{\"name\": \"AI1_TIME\", \"type\": \"datetime\", \"value\": \"1970-01-01T12:00:00.000\"}, "
+            "{\"name\": \"AI1_TIME\", \"type\": \"datetime\", \"value\": \"1970-01-01T12:00:00.000Z\"}, "
             "{\"name\": \"MEMORY\", \"type\": \"string\", \"value\": \"1E01, \\\"x\\\"\"}]}\n");
   const std::string csv = FormatPacket({TFormat::Csv}, p, 1);
-  EXPECT_EQ(csv.substr(0, csv.find('\n')), "2,2023-11-14T22:13:20.123Z,IIN1,u8,144");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "1,2,2023-11-14T22:13:20.123Z,IIN1,u8,144");
   EXPECT_NE(csv.find("MEMORY,string,\"1E01, \"\"x\"\"\"\n"), std::string::npos);
   const std::string table = FormatPacket({TFormat::Table}, p, 4);
-  EXPECT_EQ(table.substr(0, table.find('\n')), "packet 4  data source 2  received 2023-11-14T22:13:20.123Z");
-  EXPECT_NE(table.find("\n  AI0             i32       -300\n"), std::string::npos) << table;
-  EXPECT_NE(table.find("\n  IIN1            u8        144  [NEED_TIME, DEVICE_RESTART]\n"), std::string::npos) << table;
+  EXPECT_EQ(table.substr(0, table.find('\n')),
+            "packet 4  data source 2  received 2023-11-14T22:13:20.123Z  outstation 10  IIN1 90  [NEED_TIME, DEVICE_RESTART]");
+  EXPECT_NE(table.find("\n  AI0             -300\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n  AI1             1.5        ONLINE  1970-01-01T12:00:00.000Z\n"), std::string::npos) << table;
 }
 
 TEST(PlughostPacket, InternalIndicationBitsByName) {
@@ -360,7 +363,7 @@ TEST(PlughostPacket, RawFramesArePrintedOnlyWhenAskedFor) {
   }
   // The table's name column is as wide as the longest name printed.
   const std::string table = FormatPacket({TFormat::Table, false}, p, 1);
-  EXPECT_NE(table.find("\n  DI0" + std::string(11, ' ') + "u32"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n  DI0" + std::string(11, ' ') + "1\n"), std::string::npos) << table;
 }
 
 TEST(PlughostPacket, PrintingAppendsToTheCallersBuffer) {
@@ -368,7 +371,249 @@ TEST(PlughostPacket, PrintingAppendsToTheCallersBuffer) {
   Add(list, "DI0", Variant(ZYM_VT_UI4, [](zymVARIANT& v) { v.u.ulVal = 1; }));
   std::string out = "kept|";
   AppendPacket(out, {TFormat::Csv}, PacketOf(list), 1);
-  EXPECT_EQ(out, "kept|2,2023-11-14T22:13:20.123Z,DI0,u32,1\n");
+  EXPECT_EQ(out, "kept|1,2,2023-11-14T22:13:20.123Z,DI0,u32,1\n");
+}
+
+// A variant of kind vt whose value set writes.
+template <class Set>
+zymVARIANT Make(uint16_t vt, Set set) {
+  zymVARIANT v{};
+  v.vt = vt;
+  set(v.u);
+  return v;
+}
+zymVARIANT Octet(uint8_t b) { return Make(ZYM_VT_UI1, [&](auto& u) { u.bVal = b; }); }
+zymVARIANT Unsigned(uint32_t n) { return Make(ZYM_VT_UI4, [&](auto& u) { u.ulVal = n; }); }
+zymVARIANT Flag(bool on) { return Make(ZYM_VT_BOOL, [&](auto& u) { u.boolVal = on ? -1 : 0; }); }
+zymVARIANT Real(double d) { return Make(ZYM_VT_R8, [&](auto& u) { u.dblVal = d; }); }
+zymVARIANT Date(double days) { return Make(ZYM_VT_DATE, [&](auto& u) { u.date = days; }); }
+
+// A status or flag octet as the plug-in gives it: _STATE, then the six flags.
+void AddStatus(THostList& list, const std::string& base, uint8_t octet) {
+  Add(list, (base + "_STATE").c_str(), Octet(octet));
+  const char* const suffixes[] = {"_ONLINE", "_RESTART", "_COMM_LOST", "_REMOTE_FORCED_DATA", "_LOCAL_FORCED_DATA",
+                                  "_CHATTER_FILTER"};
+  for (int bit = 0; bit < 6; ++bit) Add(list, (base + suffixes[bit]).c_str(), Flag((octet >> bit) & 1));
+}
+
+// The header values of a packet of outstation 10 to master 1.
+void AddHeader(THostList& list) {
+  Add(list, "FULL_DATA_PACKET", TValue::Text("\x05\x64\x0A").Raw());
+  Add(list, "DATA_PACKET", TValue::Text("\x05\x64\x0A").Raw());
+  Add(list, "DATE_TIME_STAMP", Date(46000.5));
+  Add(list, "DATA_SOURCE_ID", Unsigned(2));
+  Add(list, "DATA_SOURCE_FULL_NAME", TValue::Text("tcp 127.0.0.1:20000").Raw());
+  Add(list, "DATA_SOURCE_NAME", TValue::Text("meter-1").Raw());
+  Add(list, "SOURCE_ADDRESS", Variant(ZYM_VT_UI2, [](zymVARIANT& v) { v.u.uiVal = 1; }));
+  Add(list, "TARGET_ADDRESS", Variant(ZYM_VT_UI2, [](zymVARIANT& v) { v.u.uiVal = 10; }));
+  Add(list, "MEMORY", TValue::Text("1E01").Raw());
+  Add(list, "MEMORY_ADDRESS", Unsigned(0));
+  Add(list, "IIN1", Octet(0x82));
+  Add(list, "IIN2", Octet(0x00));
+}
+
+// One line per point: its name, value, the flags that are set and its time;
+// the header values once, on the packet's line. Points are told apart by
+// their names and by a value kind that comes round again (two points named
+// T by the request's Names).
+TEST(PlughostPacket, TheTableShowsOnePointPerLine) {
+  THostList list;
+  AddHeader(list);
+  AddStatus(list, "AI0", 0x03);  // analog with flag octet and time: ONLINE RESTART
+  Add(list, "AI0", Real(static_cast<double>(0.014252014f)));
+  Add(list, "AI0_TIME", Date(25569.5));
+  AddStatus(list, "AI1", 0x41);  // a flag bit beyond the six: the octet is shown
+  Add(list, "AI1", Real(-2.5));
+  Add(list, "DI0", Unsigned(1));  // packed: the state alone
+  Add(list, "DI1", Unsigned(0));  // with status: state first
+  AddStatus(list, "DI1", 0x05);
+  Add(list, "CROB3", Octet(0x41));  // a command's status, no flags
+  Add(list, "CROB3_STATE", Octet(4));
+  AddStatus(list, "T", 0x01);
+  Add(list, "T", Real(1));
+  AddStatus(list, "T", 0x00);
+  Add(list, "T", Real(2));
+  Add(list, "TEMP\xC9RATURE", Real(21.5));
+  Add(list, "X_ONLINE", Unsigned(1));  // a name from Names that only looks like a flag
+  const TPacket p = PacketOf(list);
+  EXPECT_EQ(FormatPacket({TFormat::Table}, p, 3),
+            "packet 3  data source 2 (meter-1)  received 2023-11-14T22:13:20.123Z  outstation 10  master 1  "
+            "memory 1E01  IIN1 82  [CLASS_1_EVENTS, DEVICE_RESTART]  IIN2 00\n"
+            "  AI0          0.014252014  ONLINE RESTART     1970-01-01T12:00:00.000Z\n"
+            "  AI1          -2.5         ONLINE state 0x41\n"
+            "  DI0          1\n"
+            "  DI1          0            ONLINE COMM_LOST\n"
+            "  CROB3        65           state 4\n"
+            "  T            1            ONLINE\n"
+            "  T            2\n"
+            "  TEMP\xC3\x89RATURE  21.5\n"
+            "  X_ONLINE     1\n");
+  // The raw frames only when asked for, below the packet's line.
+  const std::string raw = FormatPacket({TFormat::Table, true}, p, 3);
+  EXPECT_NE(raw.find("IIN2 00\n  FULL_DATA_PACKET  05 64 0A\n  DATA_PACKET  05 64 0A\n  AI0 "), std::string::npos) << raw;
+}
+
+bool IsUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const int extra = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    if (extra < 0 || i + extra >= s.size() + (extra == 0)) return false;
+    uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(s[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (next & 0x3F);
+    }
+    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) return false;
+    i += 1 + extra;
+  }
+  return true;
+}
+
+// Names come in the plug-in's 8-bit code page, text values as UTF-16: every
+// form writes both as UTF-8, and a broken UTF-16 text as U+FFFD.
+TEST(PlughostPacket, NamesAndTextsAreUtf8InEveryForm) {
+  const struct {
+    const char* What;
+    std::string Name;
+    std::u16string Text;
+    std::string Utf8;  // of the name, else of the text
+  } cases[] = {
+      {"accented name", "TEMP\xC9RATURE", u"", "TEMP\xC3\x89RATURE"},
+      {"euro sign at 0x80", "\x80uro", u"", "\xE2\x82\xACuro"},
+      {"unassigned 0x81", "A\x81", u"", "A\xC2\x81"},
+      {"last octet", "\xFF", u"", "\xC3\xBF"},
+      {"after a whole word", "ABCDEFGH\xE9", u"", "ABCDEFGH\xC3\xA9"},
+      {"ASCII", "PLAIN_NAME_7", u"", "PLAIN_NAME_7"},
+      {"surrogate pair", "S", u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {"lone high surrogate", "S", std::u16string(1, char16_t{0xD800}), "\xEF\xBF\xBD"},
+      {"lone low surrogate", "S", std::u16string(1, char16_t{0xDC00}) + u"x", "\xEF\xBF\xBDx"},
+      {"pair in the wrong order", "S", std::u16string{char16_t{0xDE00}, char16_t{0xD83D}}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    THostList list;
+    zymVARIANT text{};
+    text.vt = ZYM_VT_BSTR;
+    text.u.bstrVal = zymSysAllocStringLen(reinterpret_cast<const zymWideChar*>(c.Text.data()),
+                                          static_cast<uint32_t>(c.Text.size()));
+    Add(list, c.Name.c_str(), c.Text.empty() ? Unsigned(1) : text);
+    zymSysFreeString(text.u.bstrVal);
+    for (const TFormat format : {TFormat::Jsonl, TFormat::Csv, TFormat::Table}) {
+      const std::string out = FormatPacket({format}, PacketOf(list), 1);
+      EXPECT_TRUE(IsUtf8(out)) << out;
+      EXPECT_NE(out.find(c.Utf8), std::string::npos) << out;
+    }
+  }
+}
+
+// A point's time is UTC; the plug-in's stamp DATE_TIME_STAMP is the local
+// time of the process, printed with the offset its zone had then.
+TEST(PlughostPacket, DatesCarryTheirZone) {
+  const char* const savedZone = std::getenv("TZ");
+  const std::string saved = savedZone ? savedZone : "";
+  // Days of the variant kind of a calendar time.
+  const auto days = [](int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return 25569.0 + static_cast<double>(timegm(&tm)) / 86400.0;
+  };
+  const struct {
+    const char* Zone;
+    double Local;
+    const char* Stamp;
+  } cases[] = {
+      {"UTC0", days(2026, 7, 1, 12, 0, 0), "2026-07-01T12:00:00.000+00:00"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", days(2026, 7, 1, 12, 0, 0), "2026-07-01T12:00:00.000+02:00"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", days(2026, 1, 15, 12, 0, 0), "2026-01-15T12:00:00.000+01:00"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", days(2026, 3, 29, 1, 59, 59), "2026-03-29T01:59:59.000+01:00"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", days(2026, 3, 29, 3, 0, 0), "2026-03-29T03:00:00.000+02:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", days(2026, 1, 15, 12, 0, 0), "2026-01-15T12:00:00.000-05:00"},
+      {"<+0530>-5:30", days(2026, 1, 15, 12, 0, 0), "2026-01-15T12:00:00.000+05:30"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Zone);
+    setenv("TZ", c.Zone, 1);
+    tzset();
+    THostList list;
+    Add(list, "DATE_TIME_STAMP", Date(c.Local));
+    Add(list, "AI0_TIME", Date(c.Local));
+    const TPacket p = PacketOf(list);
+    const std::string json = FormatPacket({TFormat::Jsonl}, p, 1);
+    EXPECT_NE(json.find(std::string("\"DATE_TIME_STAMP\", \"type\": \"datetime\", \"value\": \"") + c.Stamp + "\""),
+              std::string::npos)
+        << json;
+    const std::string utc = std::string(c.Stamp).substr(0, 23) + "Z";
+    EXPECT_NE(json.find("\"AI0_TIME\", \"type\": \"datetime\", \"value\": \"" + utc + "\""), std::string::npos) << json;
+    EXPECT_NE(FormatPacket({TFormat::Csv}, p, 1).find(std::string(",DATE_TIME_STAMP,datetime,") + c.Stamp + "\n"),
+              std::string::npos);
+  }
+  if (savedZone)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  // Before 1970 and in the milliseconds.
+  THostList list;
+  Add(list, "T0_TIME", Date(0.0));
+  Add(list, "T1_TIME", Date(25569.0 + 0.123 / 86400.0));
+  const std::string csv = FormatPacket({TFormat::Csv}, PacketOf(list), 1);
+  EXPECT_NE(csv.find(",T0_TIME,datetime,1899-12-30T00:00:00.000Z\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",T1_TIME,datetime,1970-01-01T00:00:00.123Z\n"), std::string::npos) << csv;
+}
+
+// The plug-in widens the singles it decodes to doubles: a value that is
+// exactly a single prints with a single's digits, any other with a double's.
+TEST(PlughostPacket, SinglesPrintWithTheDigitsOfASingle) {
+  const struct {
+    zymVARIANT Value;
+    const char* Text;
+  } cases[] = {
+      {Real(static_cast<double>(0.014252014458179474f)), "0.014252014"},
+      {Real(static_cast<double>(-0.000187647f)), "-0.000187647"},
+      {Real(static_cast<double>(0.1f)), "0.1"},
+      {Real(0.1), "0.1"},
+      {Real(1.5), "1.5"},
+      {Real(16777217.0), "16777217"},  // one more than a single holds exactly
+      {Real(1e300), "1e+300"},
+      {Real(3.4028234663852886e38), "3.4028235e+38"},  // the largest single
+      {Real(0.0142520144581794), "0.0142520144581794"},  // a double's own digits
+      {Variant(ZYM_VT_R4, [](zymVARIANT& v) { v.u.fltVal = 0.3f; }), "0.3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    THostList list;
+    Add(list, "AI0", c.Value);
+    const TPacket p = PacketOf(list);
+    EXPECT_NE(FormatPacket({TFormat::Jsonl}, p, 1).find(std::string("\"value\": ") + c.Text + "}"), std::string::npos);
+    EXPECT_NE(FormatPacket({TFormat::Csv}, p, 1).find(std::string(",f64,") + c.Text + "\n"), std::string::npos);
+    EXPECT_NE(FormatPacket({TFormat::Table}, p, 1).find(std::string("  AI0  ") + c.Text + "\n"), std::string::npos);
+  }
+}
+
+// Every CSV row carries its packet's number, so that rows can be grouped
+// into packets again; a packet without a printed value gives no row.
+TEST(PlughostPacket, CsvRowsCarryTheirPacketNumber) {
+  THostList first, second, rawOnly;
+  Add(first, "DI0", Unsigned(1));
+  Add(first, "DI1", Unsigned(0));
+  Add(second, "DI0", Unsigned(0));
+  Add(rawOnly, "DATA_PACKET", TValue::Text("\x05\x64").Raw());
+  std::string out = CsvHeader();
+  AppendPacket(out, {TFormat::Csv}, PacketOf(first), 7);
+  AppendPacket(out, {TFormat::Csv}, PacketOf(rawOnly), 8);
+  AppendPacket(out, {TFormat::Csv}, PacketOf(second), 9);
+  EXPECT_EQ(out,
+            "packet,data_source,received,name,type,value\n"
+            "7,2,2023-11-14T22:13:20.123Z,DI0,u32,1\n"
+            "7,2,2023-11-14T22:13:20.123Z,DI1,u32,0\n"
+            "9,2,2023-11-14T22:13:20.123Z,DI0,u32,0\n");
 }
 
 // The Result list is emptied and filled again for every delivery: what it

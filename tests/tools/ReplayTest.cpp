@@ -77,7 +77,8 @@ TEST_F(CaptureReplay, EveryCaptureRunsToItsEndWithoutACrash) {
 
 // tshark reads frame 6 of zeek_dnp3_read.pcap as 1.2 points 0..8 (1, 0, 1,
 // 0, ...), 10.2 points 0..6 (offline but 6) and 30.1 points 0..14 (1007, 3,
-// 1005, -11989, ...), from outstation 2 to master 3.
+// 1005, -11989, ...), from outstation 2 to master 3, captured at
+// 2011-12-19 20:40:56.650425 UTC: the packet was received then.
 TEST_F(CaptureReplay, ZeekReadResponseValues) {
   if (!ModuleMissing().empty()) GTEST_SKIP() << ModuleMissing();
   const TRun run = ReplayFile(Capture("zeek_dnp3_read.pcap"));
@@ -85,6 +86,7 @@ TEST_F(CaptureReplay, ZeekReadResponseValues) {
   const auto packets = ParsePackets(run.Out);
   ASSERT_EQ(packets.size(), 1u) << run.Err;
   const TPacketOut& p = packets[0];
+  EXPECT_EQ(p.Received, "2011-12-19T20:40:56.650Z");
   EXPECT_EQ(p["TARGET_ADDRESS"], "2");
   EXPECT_EQ(p["SOURCE_ADDRESS"], "3");
   EXPECT_EQ(p["MEMORY"], "0102");

@@ -33,16 +33,6 @@ const char* KindWord(int kind) {
   return kind == ZYM_LOG_ERROR ? "error" : kind == ZYM_LOG_WARNING ? "warning" : "info";
 }
 
-std::string DefaultPluginPath() {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const auto beside = self.parent_path() / "dnp3.so";
-    if (std::filesystem::exists(beside, ec)) return beside.string();
-  }
-  return PLUGHOST_DEFAULT_PLUGIN;
-}
-
 std::string DataSourceLine(uint32_t id, const TSource& source) {
   const TPortSetup& setup = source.Port;
   std::string text = setup.Kind == TPortKind::Tcp ? "tcp " : setup.Kind == TPortKind::Serial ? "serial " : "replay ";
@@ -371,11 +361,15 @@ void THost::Unload() {
 bool THost::ReadAllowed(std::function<void()> resume) { return output_.RoomOrWait(std::move(resume)); }
 
 void THost::OnOctets(uint32_t id, const uint8_t* data, size_t size) {
+  OnOctetsAt(id, data, size, std::chrono::system_clock::now());
+}
+
+void THost::OnOctetsAt(uint32_t id, const uint8_t* data, size_t size, std::chrono::system_clock::time_point received) {
   // Per loop thread: the packets' values keep their storage from delivery
   // to delivery.
   thread_local TPacketBatch batch;
   ports_[id - 1]->Watch->Received({data, size});
-  ports_[id - 1]->Group->Instance->ProcessData(id, data, size, batch);
+  ports_[id - 1]->Group->Instance->ProcessData(id, data, size, received, batch);
   if (!batch.Packets.empty() && printer_.Print(batch.Packets)) zymPostMessage(window_, kMsgStop, 0, 0);
 }
 

@@ -51,6 +51,7 @@ class THost final : public TPortEvents {
   bool ReadAllowed(std::function<void()> resume) override;
   void OnOctets(uint32_t id, const uint8_t* data, size_t size) override;
   void OnSent(uint32_t id, const uint8_t* data, size_t size) override;
+  void OnOctetsAt(uint32_t id, const uint8_t* data, size_t size, std::chrono::system_clock::time_point received) override;
   void OnReopened(uint32_t id) override;
   void OnReplayEnd(uint32_t id, const std::string& error) override;
   void OnPortLog(int kind, const std::string& text) override { Print(kind, text); }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "TextScan.h"
+#include "ValueText.h"
+#include "platform/AnsiText.h"
 
 namespace plughost {
 
@@ -152,24 +154,11 @@ TValue TValue::Copy(const zymVARIANT& v) {
 }
 
 TValue TValue::Text(const std::string& utf8) {
-  std::vector<zymWideChar> wide;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
-    i += 1 + extra;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      wide.push_back(static_cast<zymWideChar>(0xD800 + (cp >> 10)));
-      wide.push_back(static_cast<zymWideChar>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      wide.push_back(static_cast<zymWideChar>(cp));
-    }
-  }
+  const std::u16string wide = zym::Utf8ToWide(utf8);
   TValue r;
   r.v_.vt = ZYM_VT_BSTR;
-  r.v_.u.bstrVal = zymSysAllocStringLen(wide.data(), static_cast<uint32_t>(wide.size()));
+  r.v_.u.bstrVal =
+      zymSysAllocStringLen(reinterpret_cast<const zymWideChar*>(wide.data()), static_cast<uint32_t>(wide.size()));
   return r;
 }
 
@@ -182,7 +171,7 @@ TValue TValue::Int(int64_t i) {
 
 std::string BstrToUtf8(const zymBSTR text) {
   std::string out;
-  AppendBstrUtf8(out, text);
+  AppendText(out, text);
   return out;
 }
 
@@ -191,31 +180,6 @@ bool SameName(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
-}
-
-void AppendBstrUtf8(std::string& out, const zymBSTR text) {
-  if (!text) return;
-  const uint32_t n = zymSysStringLen(text);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t cp = text[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | cp >> 6);
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | cp >> 12);
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | cp >> 18);
-      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
 }
 
 const std::string& TItem::Key() const {

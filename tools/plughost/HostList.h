@@ -1,7 +1,8 @@
 #pragma once
 // plughost's own named-value list behind the list and item interfaces of
 // zymparams.h: the parameters of every call, and the Result list into which
-// the plug-in copies its parsed packets. Built from the public headers only.
+// the plug-in copies its parsed packets. Built on the public headers; text
+// goes between UTF-8 and UTF-16 with the platform's own conversions.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,8 +89,6 @@ struct TListRef {
 
 // UTF-8 of a BSTR's UTF-16 text.
 std::string BstrToUtf8(const zymBSTR text);
-// The same, appended to out.
-void AppendBstrUtf8(std::string& out, const zymBSTR text);
 // Whether two names are the same but for the case of ASCII letters.
 bool SameName(std::string_view a, std::string_view b);
 

@@ -129,6 +129,10 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
       options.Help = true;
       continue;
     }
+    if (flag == "--version") {
+      options.Version = true;
+      continue;
+    }
     if (flag == "--fast") {
       options.Fast = true;
       continue;
@@ -226,7 +230,7 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
       }
     }
   }
-  if (options.Help) return options;
+  if (options.Help || options.Version) return options;
   if (options.Ports.empty() && options.Sources.empty()) {
     error = "no port given: name at least one --tcp, --serial or --replay, or a --sources file";
     return std::nullopt;
@@ -288,7 +292,8 @@ Running and output:
   --count PACKETS        stop after this many decoded packets. Example: --count 5
   --format FORMAT        jsonl (default): one JSON object per packet;
                          csv: one line per value after a header line;
-                         table: aligned for people. Example: --format table
+                         table: for people, the packet's header values on one line,
+                         then one line per point. Example: --format table
   --raw                  print the raw frames of each packet as well (its FULL_DATA_PACKET
                          and DATA_PACKET values), which are left out otherwise
   --trace                every link frame sent and received on stderr, in hex, with
@@ -300,6 +305,7 @@ Running and output:
                          never more than there are ports); the plug-in's messages
                          and timers run on the main thread.
                          Example: --threads 2
+  --version              the versions of plughost and of the plug-in (--plugin names it)
   --help                 this text
 
 Decoded packets go to stdout, log lines to stderr as "KIND: text".

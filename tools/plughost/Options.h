@@ -40,6 +40,7 @@ struct TOptions {
   bool Trace = false;  // every frame sent and received on stderr
   double ConnectTimeout = 5;  // seconds a TCP connect may wait for an answer
   bool Help = false;
+  bool Version = false;  // --version: print the versions and stop
 
   // The event loop and the sources file.
   std::optional<size_t> Threads;  // loop threads; default: the number of cores

@@ -13,15 +13,10 @@
 
 #include "HostList.h"
 #include "Options.h"
+#include "ValueText.h"
 #include "zymparams.h"
 
 namespace plughost {
-
-// The printable type of a value: u8 u16 u32 i16 i32 i64 f64 bool datetime string.
-enum class TValueType { U8, U16, U32, I16, I32, I64, F64, Bool, DateTime, String, Null };
-
-std::string_view TypeName(TValueType type);
-TValueType TypeOf(const zymVARIANT& v);
 
 struct TPacket {
   uint32_t DataSource = 0;
@@ -55,10 +50,13 @@ struct TPrintChoice {
   bool Raw = false;  // print the raw frame values as well
 };
 
-// "2026-12-14T20:41:00.123Z" (UTC) and "2026-12-14T20:41:00.123" (a date of
-// the variant kind, which carries no zone).
-std::string IsoTime(std::chrono::system_clock::time_point t);
-std::string IsoOleDate(double days);
+// Whether the choice prints the value.
+bool Printed(const TPrintChoice& choice, const TItem& item);
+
+// The zone of a packet's date value: the plug-in's stamp DATE_TIME_STAMP is
+// local time, every other date is UTC.
+TZone ZoneOf(const TItem& item);
+
 // For the values IIN1 and IIN2 (one octet each): "  [NAME, NAME]" with the
 // names of the set bits; nothing for other values or no set bit.
 void AppendIinBits(std::string& out, std::string_view name, const zymVARIANT& v);
@@ -66,9 +64,10 @@ void AppendIinBits(std::string& out, std::string_view name, const zymVARIANT& v)
 std::string CsvHeader();
 
 // Appends the printed form of a packet in the chosen format (each line ends
-// in \n). Text with control characters (a raw frame) is written as hex
-// octets of the plug-in's 8-bit text (Windows-1252) in the csv and table
-// forms and escaped in JSON.
+// in \n); number is the packet's number in the output. All text is UTF-8:
+// names come from the plug-in's code page. Text with control characters (a
+// raw frame) is written as hex octets of the plug-in's 8-bit text in the csv
+// and table forms and escaped in JSON.
 void AppendPacket(std::string& out, const TPrintChoice& choice, const TPacket& p, uint64_t number);
 std::string FormatPacket(const TPrintChoice& choice, const TPacket& p, uint64_t number);
 

@@ -4,8 +4,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include "platform/AnsiText.h"
 
 namespace plughost {
+
+std::string DefaultPluginPath() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto beside = self.parent_path() / "dnp3.so";
+    if (std::filesystem::exists(beside, ec)) return beside.string();
+  }
+  return PLUGHOST_DEFAULT_PLUGIN;
+}
 
 TPluginLibrary::TPluginLibrary(const std::string& path) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -34,7 +47,8 @@ std::vector<TLogLine> SplitLog(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     if (end > pos) {
       const auto kind = static_cast<unsigned char>(text[pos]) & 0x7F;
-      lines.push_back({kind >= 1 && kind <= 3 ? kind - 1 : ZYM_LOG_INFO, text.substr(pos + 1, end - pos - 1)});
+      lines.push_back({kind >= 1 && kind <= 3 ? kind - 1 : ZYM_LOG_INFO,
+                       zym::AnsiToUtf8(std::string_view(text).substr(pos + 1, end - pos - 1))});
     }
     pos = end + 2;
   }
@@ -93,7 +107,7 @@ std::string TPluginInstance::ModuleParameter(const char* name) {
 }
 
 int32_t TPluginInstance::ProcessData(uint32_t dataSourceId, const uint8_t* data, size_t size,
-                                     TPacketBatch& batch) {
+                                     std::chrono::system_clock::time_point received, TPacketBatch& batch) {
   batch.Clear();
   TPluginCallRec rec{};
   THostList params;
@@ -112,7 +126,6 @@ int32_t TPluginInstance::ProcessData(uint32_t dataSourceId, const uint8_t* data,
   TListRef resultRef{batch.Values.Intf()};
   rec.Result.Kind = dkListIntf;
   rec.Result.Ptr = reinterpret_cast<uintptr_t>(&resultRef);
-  const auto received = std::chrono::system_clock::now();
   const int32_t rc = lib_.ProcessData(&rec);
   std::free(rec.Data.Ptr ? reinterpret_cast<void*>(rec.Data.Ptr) : buffer);
 

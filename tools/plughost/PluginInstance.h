@@ -2,6 +2,7 @@
 // The plug-in library as plughost drives it: loaded with dlopen, one
 // instance, commands with the host's own parameter list, the data path with
 // the host's Result list, and the log.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "zymplugin.h"
 
 namespace plughost {
+
+// The plug-in loaded without --plugin: dnp3.so beside the program, else the
+// one the build made.
+std::string DefaultPluginPath();
 
 class TPluginLibrary {
  public:
@@ -37,7 +42,8 @@ struct TLogLine {
   std::string Text;
 };
 
-// Splits the text GetLogEx copies into its lines.
+// Splits the text GetLogEx copies into its lines, in UTF-8 (the plug-in
+// writes them in its code page).
 std::vector<TLogLine> SplitLog(const std::string& text);
 
 class TPluginInstance {
@@ -51,9 +57,11 @@ class TPluginInstance {
                   uint8_t callTypes = 0);
   // GET-MODULE-PARAMETER as text (empty when absent or not text).
   std::string ModuleParameter(const char* name);
-  // Hands the octets of one delivery to the plug-in; batch is emptied and
-  // then holds the packets it decoded. Returns the export's result.
-  int32_t ProcessData(uint32_t dataSourceId, const uint8_t* data, size_t size, TPacketBatch& batch);
+  // Hands the octets of one delivery, received at that time, to the
+  // plug-in; batch is emptied and then holds the packets it decoded.
+  // Returns the export's result.
+  int32_t ProcessData(uint32_t dataSourceId, const uint8_t* data, size_t size,
+                      std::chrono::system_clock::time_point received, TPacketBatch& batch);
   // Fetches and empties the log.
   std::vector<TLogLine> FetchLog();
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the ports on the event loop tell their owner. Each port calls these on
 // its own strand: one port's calls never overlap, several ports' calls may.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,10 +15,12 @@ class TPortEvents {
   // Asked before each read: false holds the port back; the owner then calls
   // resume once the port may read again.
   virtual bool ReadAllowed(std::function<void()> resume) = 0;
-  // Octets that arrived on data source id.
+  // Octets that arrived on data source id, now or at a recorded time.
   virtual void OnOctets(uint32_t id, const uint8_t* data, size_t size) = 0;
   // Octets that go out on data source id now, in the order they are written.
   virtual void OnSent(uint32_t id, const uint8_t* data, size_t size) = 0;
+  virtual void OnOctetsAt(uint32_t id, const uint8_t* data, size_t size,
+                          std::chrono::system_clock::time_point received) = 0;
   // A stream port is open again after it had closed.
   virtual void OnReopened(uint32_t id) = 0;
   // A replay delivered its last octets; error is set when its file ended early.

@@ -156,7 +156,7 @@ bool LoadCapture(const std::string& path, TReplay& replay, std::string& error) {
     }
     TCaptured captured;
     captured.Micros = static_cast<int64_t>(header->ts.tv_sec) * 1000000 + header->ts.tv_usec;
-    if (first < 0) first = captured.Micros;
+    if (first < 0) replay.StartMicros = first = captured.Micros;
     captured.Micros -= first;
     if (TransportPayload(linkType, data, header->caplen, captured.Flow, captured.Payload))
       packets.push_back(std::move(captured));

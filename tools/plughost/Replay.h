@@ -3,6 +3,7 @@
 // payloads of the outstation side of a pcap or pcapng capture, or the lines
 // of a hex dump, each one delivery.
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct TDelivery {
 
 struct TReplay {
   std::vector<TDelivery> Deliveries;
+  // When the first delivery's time counts from, in microseconds since
+  // 1970-01-01 UTC: the capture's time stamps. None for a hex dump.
+  std::optional<int64_t> StartMicros;
   // Set when the file ended early or holds something unreadable; the
   // deliveries before that point are kept.
   std::string Error;

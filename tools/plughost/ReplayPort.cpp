@@ -39,7 +39,11 @@ void TReplayPort::Next() {
 void TReplayPort::Deliver() {
   if (!events_.ReadAllowed([this] { asio::post(strand_, [this] { Deliver(); }); })) return;
   const TDelivery& d = replay_.Deliveries[next_++];
-  events_.OnOctets(id_, d.Octets.data(), d.Octets.size());
+  if (replay_.StartMicros)
+    events_.OnOctetsAt(id_, d.Octets.data(), d.Octets.size(),
+                       std::chrono::system_clock::time_point(std::chrono::microseconds(*replay_.StartMicros + d.AtMicros)));
+  else
+    events_.OnOctets(id_, d.Octets.data(), d.Octets.size());
   Next();
 }
 

@@ -5,6 +5,8 @@
 
 #include "Host.h"
 #include "Options.h"
+#include "PluginInstance.h"
+#include "Versions.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,6 +19,14 @@ int main(int argc, char** argv) {
   if (options->Help) {
     std::fputs(plughost::HelpText(), stdout);
     return plughost::kExitOk;
+  }
+  if (options->Version) {
+    const std::string plugin = options->Plugin.empty() ? plughost::DefaultPluginPath() : options->Plugin;
+    const std::string text = plughost::VersionLines(plughost::ProgramPath(), plugin, error);
+    std::fputs(text.c_str(), stdout);
+    if (error.empty()) return plughost::kExitOk;
+    std::fprintf(stderr, "error: plughost: %s\n", error.c_str());
+    return plughost::kExitFailure;
   }
   plughost::THost host(*options);
   return host.Run();

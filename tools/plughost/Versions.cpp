@@ -1,0 +1,28 @@
+#include "Versions.h"
+
+#include <filesystem>
+
+#include "platform/VersionResource.h"
+
+namespace plughost {
+
+std::string VersionLines(const std::string& programPath, const std::string& pluginPath, std::string& error) {
+  const zym::FileVersion own = zym::ReadFileVersion(programPath);
+  std::string text = "plughost " + (own.valid ? own.Text() : std::string("(no version record)")) + "\n";
+  const zym::FileVersion plugin = zym::ReadFileVersion(pluginPath);
+  if (!plugin.valid) {
+    std::error_code ec;
+    error = std::filesystem::exists(pluginPath, ec) ? "the plug-in " + pluginPath + " has no version record"
+                                                    : "cannot find the plug-in " + pluginPath;
+    return text;
+  }
+  return text + "plug-in " + plugin.Text() + " " + pluginPath + "\n";
+}
+
+std::string ProgramPath() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : self.string();
+}
+
+}  // namespace plughost
