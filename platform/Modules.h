@@ -32,4 +32,10 @@ void* GetModuleSymbol(ModuleHandle module, std::string_view name);
 // handle names no loaded module.
 std::string GetModuleFileName(ModuleHandle module);
 
+// Loads the library at Path with everything it needs (a library already
+// loaded gets one more reference); nullptr when it cannot be loaded. Unlike
+// the handles above, this one is owned: UnloadModule gives it back.
+ModuleHandle LoadModule(const std::string& path);
+void UnloadModule(ModuleHandle module);
+
 }  // namespace zym

@@ -113,4 +113,10 @@ std::string GetModuleFileName(ModuleHandle module) {
   return ec ? std::string(map->l_name) : path.string();
 }
 
+ModuleHandle LoadModule(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+
+void UnloadModule(ModuleHandle module) {
+  if (module != nullptr) dlclose(module);
+}
+
 }  // namespace zym

@@ -78,4 +78,10 @@ std::string GetModuleFileName(ModuleHandle module) {
   return win32::AnsiName(FileNameOf(static_cast<HMODULE>(module)));
 }
 
+ModuleHandle LoadModule(const std::string& path) { return ::LoadLibraryW(win32::WideName(path).c_str()); }
+
+void UnloadModule(ModuleHandle module) {
+  if (module != nullptr) ::FreeLibrary(static_cast<HMODULE>(module));
+}
+
 }  // namespace zym
