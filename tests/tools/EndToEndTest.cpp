@@ -66,15 +66,15 @@ std::string Polled(const std::string& memory, const std::string& intervalMs, std
 
 // The closing line of a data source's counters: "port 1 (HOST:PORT): 4 polls, ...".
 struct TCounters {
-  int Polls = -1, Answers = -1, Timeouts = -1, CrcErrors = -1, Events = -1;
+  int Polls = -1, Answers = -1, Timeouts = -1, CrcErrors = -1, Events = -1, Unsolicited = -1;
 };
 TCounters CountersOf(const std::string& err, const std::string& endpoint) {
   TCounters c;
   const std::string head = "info: plughost: port 1 (" + endpoint + "): ";
   const size_t at = err.find(head);
   if (at != std::string::npos)
-    std::sscanf(err.c_str() + at + head.size(), "%d polls, %d answers, %d timeouts, %d CRC errors, %d events", &c.Polls,
-                &c.Answers, &c.Timeouts, &c.CrcErrors, &c.Events);
+    std::sscanf(err.c_str() + at + head.size(), "%d polls, %d answers, %d timeouts, %d CRC errors, %d events, %d unsolicited",
+                &c.Polls, &c.Answers, &c.Timeouts, &c.CrcErrors, &c.Events, &c.Unsolicited);
   return c;
 }
 
@@ -419,8 +419,8 @@ TEST(EndToEnd, EventsComeUnsolicitedOnceEnabledAndEachIsConfirmed) {
     ++confirmed;
   EXPECT_GE(reports, 3u) << simLog;
   EXPECT_GE(confirmed + 1, reports) << "every report but perhaps the last confirmed\n" << simLog;
-  // The closing counters count them as the events: all, but perhaps the last.
-  const int events = CountersOf(run.Err, sim.Endpoint()).Events;
+  // The closing counters count them: all, but perhaps the last.
+  const int events = CountersOf(run.Err, sim.Endpoint()).Unsolicited;
   EXPECT_LE(static_cast<size_t>(events), reports) << run.Err;
   EXPECT_GE(static_cast<size_t>(events) + 1, reports) << run.Err;
   size_t eventValues = 0;
@@ -535,6 +535,23 @@ TEST(EndToEnd, AReconnectWithoutAnAnswerTimesOutAndIsTriedAgain) {
       << run.Err;
 }
 
+TEST(EndToEnd, SigusrPrintsTheCountersAndTheRunGoesOn) {
+  REQUIRE_MODULE();
+  TSimulator sim;
+  const std::string config = RequestFile("usr1.xml", {Polled("1E01", "50")});
+  const TRun run = RunAndSignal({PLUGHOST_PATH, "--tcp", sim.Endpoint(), "--config", config, "--duration", "3"}, SIGUSR1,
+                                200);
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const std::string head = "info: plughost: port 1 (" + sim.Endpoint() + "): ";
+  const size_t first = run.Err.find(head);
+  ASSERT_NE(first, std::string::npos) << run.Err;
+  const size_t last = run.Err.rfind(head);
+  EXPECT_NE(first, last) << "once on the signal, once at the end\n" << run.Err;
+  const TCounters n = CountersOf(run.Err.substr(last), sim.Endpoint());
+  EXPECT_GE(n.Answers, 2) << run.Err;
+  EXPECT_NE(run.Err.find("round trip ", last), std::string::npos) << run.Err;
+}
+
 TEST(EndToEnd, TheRunEndsWithTheCountersOfEachDataSource) {
   REQUIRE_MODULE();
   struct Case {
@@ -553,6 +570,7 @@ TEST(EndToEnd, TheRunEndsWithTheCountersOfEachDataSource) {
     EXPECT_EQ(n.Timeouts, c.timeouts) << run.Err;
     EXPECT_EQ(n.CrcErrors, c.crcErrors) << run.Err;
     EXPECT_EQ(n.Events, 0) << run.Err;
+    EXPECT_EQ(n.Unsolicited, 0) << run.Err;
     // Each poll was answered or timed out, but for the last one, which may still wait.
     EXPECT_GE(n.Polls, n.Answers + n.Timeouts) << run.Err;
     EXPECT_LE(n.Polls, n.Answers + n.Timeouts + 1) << run.Err;

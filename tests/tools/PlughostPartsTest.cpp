@@ -12,9 +12,10 @@
 #include <ctime>
 #include <condition_variable>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <thread>
-
+#include "Stats.h"
 #include "Options.h"
 #include "OutputQueue.h"
 #include "Packet.h"
@@ -23,6 +24,7 @@
 #include "RequestFile.h"
 #include "SettingsFile.h"
 #include "SourcesFile.h"
+#include "Stats.h"
 #include "LineWatch.h"
 #include "TextScan.h"
 
@@ -818,6 +820,29 @@ std::vector<uint8_t> Joined(std::vector<std::vector<uint8_t>> frames) {
   return all;
 }
 
+// A response whose first object is of the group: an event object or not.
+std::vector<uint8_t> ResponseWith(uint8_t seq, uint8_t group, uint8_t iin1 = 0x00) {
+  return Frame(0x44, 1, 10, {0xC0, static_cast<uint8_t>(0xC0 | seq), 0x81, iin1, 0x00, group, 0x01, 0x17, 0x00});
+}
+// One segment of a longer fragment: transport FIR/FIN and sequence.
+std::vector<uint8_t> Segment(bool fir, bool fin, uint8_t seq) {
+  const uint8_t transport = static_cast<uint8_t>((fin ? 0x80 : 0) | (fir ? 0x40 : 0) | seq);
+  return Frame(0x44, 1, 10, {transport, 0xC1, 0x81, 0x00, 0x00});
+}
+
+// The figures of the counters but the round trip, which a test below checks
+// with a clock of its own: polls answers timeouts CRC-errors events
+// unsolicited confirms discarded-fragments reconnects last-IIN.
+std::string Figures(const TLineCounts& c) {
+  std::string text;
+  for (uint64_t n : {c.Polls, c.Answers, c.Timeouts, c.CrcErrors, c.Events, c.Unsolicited, c.Confirms,
+                     c.DiscardedFragments, c.Reconnects})
+    text += std::to_string(n) + ' ';
+  char iin[8] = "-";
+  if (c.LastIin) std::snprintf(iin, sizeof iin, "%04X", *c.LastIin);
+  return text + iin;
+}
+
 TEST(PlughostLineWatch, CountsWhatWentOverTheLine) {
   struct TStep {
     bool sent;
@@ -826,33 +851,43 @@ TEST(PlughostLineWatch, CountsWhatWentOverTheLine) {
   struct TCase {
     const char* name;
     std::vector<TStep> steps;
-    TLineCounts expect;
+    const char* expect;  // Figures()
   };
   const TCase cases[] = {
-      {"a poll and its answer", {{true, Read(1)}, {false, Response(1)}}, {1, 1, 0, 0, 0}},
+      {"a poll and its answer", {{true, Read(1)}, {false, Response(1)}}, "1 1 0 0 0 0 0 0 0 0000"},
       {"a poll the next one follows without an answer", {{true, Read(1)}, {true, Read(2)}, {false, Response(2)}},
-       {2, 1, 1, 0, 0}},
+       "2 1 1 0 0 0 0 0 0 0000"},
       {"an answer with another sequence or from another outstation is none",
        {{true, Read(1)}, {false, Response(2)}, {false, Response(1, 11)}},
-       {1, 0, 0, 0, 0}},
-      {"a confirm is no poll, an unsolicited response an event",
+       "1 0 0 0 0 0 0 0 0 0000"},
+      {"a confirm is no poll, an unsolicited response no answer",
        {{false, Unsolicited(3)}, {true, Confirm(3)}},
-       {0, 0, 0, 0, 1}},
+       "0 0 0 0 0 1 1 0 0 0000"},
       {"a damaged data block and a damaged header are CRC errors",
        {{true, Read(1)}, {false, Damaged(Response(1), 12)}, {false, Damaged(Response(1), 4)}},
-       {1, 0, 0, 2, 0}},
+       "1 0 0 2 0 0 0 0 0 -"},
       {"frames cut anywhere between reads are joined",
        {{true, Read(1)}, {false, {0x05}}, {false, Piece(Response(1), 1, 12)}, {false, Piece(Response(1), 12)}},
-       {1, 1, 0, 0, 0}},
+       "1 1 0 0 0 0 0 0 0 0000"},
       {"noise and several frames in one read", {{true, Read(1)}, {false, Joined({{0x00, 0x17}, Unsolicited(2), Response(1)})}},
-       {1, 1, 0, 0, 1}},
+       "1 1 0 0 0 1 0 0 0 0000"},
+      {"responses whose first object is an event object are events; the last IIN is kept",
+       {{true, Read(1)}, {false, ResponseWith(1, 32, 0x90)}, {true, Read(2)}, {false, ResponseWith(2, 30, 0x02)}},
+       "2 2 0 0 1 0 0 0 0 0200"},
+      {"a fragment whose next segment is lost, or that a new one breaks off, is discarded",
+       {{false, Segment(true, false, 1)}, {false, Segment(false, true, 3)}, {false, Segment(true, false, 4)},
+        {false, Segment(true, false, 5)}, {false, Segment(false, true, 6)}},
+       "0 0 0 0 0 0 0 2 0 0000"},
+      {"segments of two outstations between each other join each on its own",
+       {{false, Segment(true, false, 1)}, {false, Frame(0x44, 1, 11, {0x41, 0xC1, 0x81, 0x00, 0x00})},
+        {false, Segment(false, true, 2)}, {false, Frame(0x44, 1, 11, {0x82, 0x00})}},
+       "0 0 0 0 0 0 0 0 0 0000"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TLineWatch watch;
     for (const TStep& step : c.steps) (step.sent ? watch.Sent(step.octets) : watch.Received(step.octets));
-    const TLineCounts got = watch.Counts();
-    EXPECT_EQ(CountsText(got), CountsText(c.expect));
+    EXPECT_EQ(Figures(watch.Counts()), c.expect);
   }
 }
 
@@ -863,7 +898,29 @@ TEST(PlughostLineWatch, ARequestLeftWaitingByAClosedConnectionIsNoTimeout) {
   watch.Reopened();
   watch.Sent(Read(2));
   watch.Received(Response(2));
-  EXPECT_EQ(CountsText(watch.Counts()), "2 polls, 1 answers, 0 timeouts, 0 CRC errors, 0 events");
+  EXPECT_EQ(Figures(watch.Counts()), "2 1 0 0 0 0 0 0 1 0000");
+}
+
+TEST(PlughostLineWatch, TimesTheRoundTripOfEachAnsweredRequest) {
+  auto now = std::chrono::steady_clock::time_point{};
+  TLineWatch watch({}, [&] { return now; });
+  const int delays[] = {12, 4, 20};  // ms from the request to its answer
+  for (uint8_t seq = 0; seq < 3; ++seq) {
+    watch.Sent(Read(seq));
+    now += std::chrono::milliseconds(delays[seq]);
+    watch.Received(Response(seq));
+  }
+  watch.Sent(Read(3));  // unanswered: no round trip
+  now += std::chrono::seconds(5);
+  watch.Sent(Read(4));
+  const TRoundTrip rt = watch.Counts().RoundTrip;
+  EXPECT_EQ(rt.Count, 3u);
+  EXPECT_EQ(rt.Min, std::chrono::milliseconds(4));
+  EXPECT_EQ(rt.Max, std::chrono::milliseconds(20));
+  EXPECT_EQ(rt.Mean(), std::chrono::milliseconds(12));
+  EXPECT_NE(CountsText(watch.Counts()).find("last IIN 0000, round trip 4.000/12.000/20.000 ms"), std::string::npos)
+      << CountsText(watch.Counts());
+  EXPECT_NE(CountsText(TLineCounts{}).find("last IIN -, round trip -"), std::string::npos);
 }
 
 TEST(PlughostLineWatch, TracesEveryFrameOnceWithItsDirection) {
@@ -880,6 +937,58 @@ TEST(PlughostLineWatch, TracesEveryFrameOnceWithItsDirection) {
   EXPECT_EQ(lines[0], "2025-12-15T08:13:17.123Z port 1 sent 05 64 0B C4 0A 00 01 00 AC D1 C0 C1 01 3C 01 06 F9 73");
   EXPECT_EQ(lines[1], "2025-12-15T08:13:17.123Z port 1 received 05 64 0A 44 01 00 0A 00 6E 25 C0 C1 81 00 00 74 2A");
   EXPECT_NE(lines[2].find(" (bad CRC)"), std::string::npos) << lines[2];
+}
+
+}  // namespace
+}  // namespace plughost
+
+namespace plughost {
+namespace {
+
+TSourceStats SampleStats() {
+  TSourceStats s{2, "meter \"7\"", "10.0.0.7:20000", {}};
+  s.Counts.Polls = 16;
+  s.Counts.Answers = 15;
+  s.Counts.Timeouts = 1;
+  s.Counts.Unsolicited = 3;
+  s.Counts.LastIin = 0x9000;
+  s.Counts.RoundTrip.Add(std::chrono::milliseconds(4));
+  s.Counts.RoundTrip.Add(std::chrono::milliseconds(8));
+  return s;
+}
+
+TEST(PlughostStats, PrometheusTextHasEveryCounterOfEverySourceLabelled) {
+  const TSourceStats quiet{1, "port1", "127.0.0.1:20000", {}};
+  const std::string text = PrometheusText({quiet, SampleStats()});
+  const std::string labels = "{source=\"meter \\\"7\\\"\",port=\"10.0.0.7:20000\"}";
+  const std::vector<std::string> expected = {
+      "# TYPE plughost_polls_total counter", "plughost_polls_total{source=\"port1\",port=\"127.0.0.1:20000\"} 0",
+        "plughost_polls_total" + labels + " 16", "plughost_answers_total" + labels + " 15",
+        "plughost_timeouts_total" + labels + " 1", "plughost_unsolicited_total" + labels + " 3",
+        "plughost_discarded_fragments_total" + labels + " 0", "plughost_last_iin" + labels + " 36864",
+        "plughost_round_trip_seconds_sum" + labels + " 0.012", "plughost_round_trip_seconds_count" + labels + " 2",
+        "plughost_round_trip_min_seconds" + labels + " 0.004", "plughost_round_trip_max_seconds" + labels + " 0.008"};
+  for (const std::string& line : expected)
+    EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
+  // A source without an answer yet has no IIN and no shortest round trip.
+  EXPECT_EQ(text.find("plughost_last_iin{source=\"port1\""), std::string::npos);
+  EXPECT_EQ(text.find("plughost_round_trip_min_seconds{source=\"port1\""), std::string::npos);
+  // Every line is a comment or NAME{LABELS} VALUE.
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_TRUE(line.rfind("# ", 0) == 0 || std::regex_match(line, std::regex(R"([a-z_]+\{.*\} [0-9.e+-]+)"))) << line;
+}
+
+TEST(PlughostStats, JsonAndClosingLineOfASource) {
+  EXPECT_EQ(StatsJson(SampleStats()),
+            "{\"data_source\": 2, \"name\": \"meter \\\"7\\\"\", \"port\": \"10.0.0.7:20000\", \"polls\": 16, "
+            "\"answers\": 15, \"timeouts\": 1, \"crc_errors\": 0, \"events\": 0, \"unsolicited\": 3, \"confirms\": 0, "
+            "\"discarded_fragments\": 0, \"reconnects\": 0, \"last_iin\": \"9000\", "
+            "\"round_trip_ms\": {\"min\": 4, \"mean\": 6, \"max\": 8}}");
+  EXPECT_EQ(StatsLine(SampleStats()),
+            "port 2 (10.0.0.7:20000): 16 polls, 15 answers, 1 timeouts, 0 CRC errors, 0 events, 3 unsolicited, "
+            "0 confirms, 0 discarded fragments, 0 reconnects, last IIN 9000, round trip 4.000/6.000/8.000 ms");
+  EXPECT_NE(StatsJson({1, "port1", "p", {}}).find("\"last_iin\": null, \"round_trip_ms\": null}"), std::string::npos);
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ THost::THost(TOptions options)
       output_(STDOUT_FILENO, kOutputLimit),
       printer_({options_.Format, options_.Raw}, options_.Count, output_),
       loop_(options_.Threads.value_or(DefaultThreadCount())),
-      signals_(loop_.Context()) {}
+      signals_(loop_.Context()),
+      statsSignal_(loop_.Context()) {}
 
 THost::~THost() {
   Stop();
@@ -199,6 +200,7 @@ void THost::ListenForStop() {
   signals_.async_wait([this](const asio::error_code& ec, int) {
     if (!ec) AskStop();
   });
+  ListenForStatsSignal();
   started_ = std::chrono::steady_clock::now();
   loop_.Start(sources_.size());
 }
@@ -341,9 +343,31 @@ void THost::StartPorts() {
 
 // One line per data source: what went over its line in this run.
 void THost::PrintCounters() {
+  for (const TSourceStats& stats : SourceStats()) Own(ZYM_LOG_INFO, StatsLine(stats));
+}
+
+// The counters are printed on the main thread, which owns the list of ports.
+void THost::ListenForStatsSignal() {
+#ifdef SIGUSR1
+  statsSignal_.add(SIGUSR1);
+  AwaitStatsSignal();
+#endif
+}
+
+void THost::AwaitStatsSignal() {
+  statsSignal_.async_wait([this](const asio::error_code& ec, int) {
+    if (ec) return;
+    zymPostMessage(window_, kMsgStats, 0, 0);
+    AwaitStatsSignal();
+  });
+}
+
+std::vector<TSourceStats> THost::SourceStats() const {
+  std::vector<TSourceStats> all;
   for (size_t i = 0; i < ports_.size(); ++i)
-    Own(ZYM_LOG_INFO, "port " + std::to_string(i + 1) + " (" + ports_[i]->Source.Port.Text +
-                          "): " + CountsText(ports_[i]->Watch->Counts()));
+    all.push_back({static_cast<uint32_t>(i + 1), ports_[i]->Source.Name, ports_[i]->Source.Port.Text,
+                   ports_[i]->Watch->Counts()});
+  return all;
 }
 
 void THost::Stop() { loop_.Stop(); }
@@ -422,6 +446,9 @@ zymLRESULT THost::Handle(uint32_t message, zymWPARAM wParam) {
       break;
     case kMsgStop:
       zymPostQuitMessage(0);
+      break;
+    case kMsgStats:
+      PrintCounters();
       break;
     case ZYM_WM_TIMER:
       if (wParam == kTimerDuration) zymPostQuitMessage(0);

@@ -28,6 +28,7 @@
 #include "PortEvents.h"
 #include "ReplayPort.h"
 #include "SourcesFile.h"
+#include "Stats.h"
 #include "StreamPort.h"
 #include "zymplatform.h"
 
@@ -93,6 +94,9 @@ class THost final : public TPortEvents {
   int32_t SetState(TGroup& group);
   void StartPorts();
   void PrintCounters();
+  void ListenForStatsSignal();
+  void AwaitStatsSignal();
+  std::vector<TSourceStats> SourceStats() const;
   TLineWatch::TTrace TraceFor(uint32_t id);
   void Stop();
   void Unload();
@@ -123,6 +127,7 @@ class THost final : public TPortEvents {
   // anything they use goes.
   TEventLoop loop_;
   asio::signal_set signals_;
+  asio::signal_set statsSignal_;  // SIGUSR1: the counters now
   std::vector<std::unique_ptr<TPortSlot>> ports_;
 };
 
@@ -130,5 +135,6 @@ class THost final : public TPortEvents {
 inline constexpr uint32_t kMsgPortOpen = ZYM_WM_USER + 1;  // wParam: data source
 inline constexpr uint32_t kMsgReplayDone = ZYM_WM_USER + 2;
 inline constexpr uint32_t kMsgStop = ZYM_WM_USER + 3;
+inline constexpr uint32_t kMsgStats = ZYM_WM_USER + 4;  // print the counters
 
 }  // namespace plughost

@@ -1,5 +1,6 @@
 #include "LineWatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -17,13 +18,62 @@ bool CarriesUserData(const zym::TLinkFrame& frame) {
          (frame.Function() == zym::kLinkConfirmedUserData || frame.Function() == zym::kLinkUnconfirmedUserData);
 }
 
+// Outstations whose segments are joined at once on one line; the one heard
+// longest ago makes room for another.
+constexpr size_t kMaxJoins = 16;
+
+std::string Milliseconds(std::chrono::microseconds us) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(us.count()) / 1000.0);
+  return text;
+}
+
 }  // namespace
 
-std::string CountsText(const TLineCounts& c) {
-  return std::to_string(c.Polls) + " polls, " + std::to_string(c.Answers) + " answers, " +
-         std::to_string(c.Timeouts) + " timeouts, " + std::to_string(c.CrcErrors) + " CRC errors, " +
-         std::to_string(c.Events) + " events";
+void TRoundTrip::Add(std::chrono::microseconds took) {
+  Min = Count == 0 ? took : std::min(Min, took);
+  Max = Count == 0 ? took : std::max(Max, took);
+  Sum += took;
+  ++Count;
 }
+
+bool IsEventGroup(uint8_t group) {
+  switch (group) {
+    case 2: case 4: case 11: case 13: case 22: case 23: case 32: case 33: case 42: case 43: case 88: case 111:
+    case 113: case 122:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string CountsText(const TLineCounts& c) {
+  std::string text = std::to_string(c.Polls) + " polls, " + std::to_string(c.Answers) + " answers, " +
+                     std::to_string(c.Timeouts) + " timeouts, " + std::to_string(c.CrcErrors) + " CRC errors, " +
+                     std::to_string(c.Events) + " events, " + std::to_string(c.Unsolicited) + " unsolicited, " +
+                     std::to_string(c.Confirms) + " confirms, " + std::to_string(c.DiscardedFragments) +
+                     " discarded fragments, " + std::to_string(c.Reconnects) + " reconnects, last IIN ";
+  if (c.LastIin) {
+    char iin[8];
+    std::snprintf(iin, sizeof iin, "%04X", *c.LastIin);
+    text += iin;
+  } else {
+    text += '-';
+  }
+  text += ", round trip ";
+  if (c.RoundTrip.Count)
+    text += Milliseconds(c.RoundTrip.Min) + "/" + Milliseconds(c.RoundTrip.Mean()) + "/" +
+            Milliseconds(c.RoundTrip.Max) + " ms";
+  else
+    text += '-';
+  return text;
+}
+
+TLineWatch::TLineWatch(TTrace trace, TClock clock) : trace_(std::move(trace)), clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
+}
+
+TLineWatch::~TLineWatch() = default;
 
 std::string TraceText(std::chrono::system_clock::time_point at, uint32_t port, bool sent,
                       std::span<const uint8_t> frame, bool crcOk) {
@@ -66,26 +116,58 @@ void TLineWatch::Sent(std::span<const uint8_t> octets) {
     if (trace_) trace_(true, frame.Octets, true);
     bool crcOk;
     const auto start = FragmentStart(frame, crcOk);
-    if (!start || start->first == zym::kFunctionConfirm) continue;
+    if (!start) continue;
+    if (start->first == zym::kFunctionConfirm) {
+      ++counts_.Confirms;
+      continue;
+    }
     ++counts_.Polls;
     // One request waits at a time: a request that still waits has had its
     // time.
     if (waiting_) ++counts_.Timeouts;
-    waiting_ = TWaiting{frame.Dest, zym::AppSequence(start->second)};
+    waiting_ = TWaiting{frame.Dest, zym::AppSequence(start->second), clock_()};
   }
 }
 
 void TLineWatch::ReceivedFrame(const zym::TLinkFrame& frame) {
-  bool crcOk;
-  const auto start = FragmentStart(frame, crcOk);
+  const bool data = CarriesUserData(frame);
+  if (data) zym::GatherUserData(frame.Octets, userData_);
+  const bool crcOk = !data || userData_.CrcOk;
   if (trace_) trace_(false, frame.Octets, crcOk);
   if (!crcOk) ++counts_.CrcErrors;
-  if (!start || frame.FromMaster() || !(start->second & zym::kAppFir)) return;
-  if (start->first == zym::kFunctionUnsolicitedResponse) {
-    ++counts_.Events;
-  } else if (start->first == zym::kFunctionResponse && waiting_ && waiting_->Outstation == frame.Src &&
-             waiting_->Sequence == zym::AppSequence(start->second)) {
+  if (!data || !crcOk || frame.FromMaster() || userData_.Data.empty()) return;
+  Joined(frame.Src, userData_.Data);
+  ResponseBegun(frame.Src, userData_.Data);
+}
+
+// The outstation's segments joined as the plug-in joins them: a fragment
+// that cannot be completed is one the plug-in discards too.
+void TLineWatch::Joined(uint16_t outstation, std::span<const uint8_t> segment) {
+  auto it = std::find_if(joins_.begin(), joins_.end(), [&](const auto& j) { return j->Outstation == outstation; });
+  if (it == joins_.end()) {
+    if (joins_.size() == kMaxJoins) joins_.pop_back();
+    joins_.insert(joins_.begin(), std::make_unique<TJoin>(TJoin{outstation, {}}));
+    it = joins_.begin();
+  } else if (it != joins_.begin()) {
+    std::rotate(joins_.begin(), it, it + 1);  // the last heard first
+    it = joins_.begin();
+  }
+  if ((*it)->Reassembly.Push(segment).Discard != zym::TReassemblyDiscard::None) ++counts_.DiscardedFragments;
+}
+
+// The first segment of a response: transport header, application control,
+// function code, IIN1, IIN2, then the first object's group.
+void TLineWatch::ResponseBegun(uint16_t outstation, std::span<const uint8_t> segment) {
+  if (segment.size() < 3 || !(segment[0] & kTransportFir) || !(segment[1] & zym::kAppFir)) return;
+  const uint8_t function = segment[2];
+  if (function != zym::kFunctionResponse && function != zym::kFunctionUnsolicitedResponse) return;
+  if (segment.size() >= 5) counts_.LastIin = static_cast<uint16_t>(segment[3] << 8 | segment[4]);
+  if (segment.size() >= 6 && IsEventGroup(segment[5])) ++counts_.Events;
+  if (function == zym::kFunctionUnsolicitedResponse) {
+    ++counts_.Unsolicited;
+  } else if (waiting_ && waiting_->Outstation == outstation && waiting_->Sequence == zym::AppSequence(segment[1])) {
     ++counts_.Answers;
+    counts_.RoundTrip.Add(std::chrono::duration_cast<std::chrono::microseconds>(clock_() - waiting_->Sent));
     waiting_.reset();
   }
 }
@@ -130,6 +212,8 @@ void TLineWatch::Reopened() {
   std::lock_guard<std::mutex> guard(lock_);
   waiting_.reset();
   partial_.clear();
+  joins_.clear();
+  ++counts_.Reconnects;
 }
 
 TLineCounts TLineWatch::Counts() const {

@@ -45,11 +45,6 @@ bool Printed(const TPrintChoice& choice, const TItem& item) { return choice.Raw 
 
 TZone ZoneOf(const TItem& item) { return SameName(item.Name, "DATE_TIME_STAMP") ? TZone::Local : TZone::Utc; }
 
-namespace {
-
-// ---- quoting ------------------------------------------------------------------
-
-// Escapes out from `from` on, in place.
 void EscapeJsonFrom(std::string& out, size_t from) {
   if (!AnyNeedsJsonEscape(std::string_view(out).substr(from))) return;
   size_t first = from;
@@ -70,6 +65,10 @@ void EscapeJsonFrom(std::string& out, size_t from) {
     }
   }
 }
+
+namespace {
+
+// ---- quoting ------------------------------------------------------------------
 
 // A CSV field from `from` on, quoted in place when it needs it.
 void QuoteCsvFrom(std::string& out, size_t from) {

@@ -61,6 +61,9 @@ TZone ZoneOf(const TItem& item);
 // names of the set bits; nothing for other values or no set bit.
 void AppendIinBits(std::string& out, std::string_view name, const zymVARIANT& v);
 
+// Escapes the text of out from `from` on for a JSON string, in place.
+void EscapeJsonFrom(std::string& out, size_t from);
+
 std::string CsvHeader();
 
 // Appends the printed form of a packet in the chosen format (each line ends
