@@ -66,31 +66,6 @@ void EscapeJsonFrom(std::string& out, size_t from) {
   }
 }
 
-namespace {
-
-// ---- quoting ------------------------------------------------------------------
-
-// A CSV field from `from` on, quoted in place when it needs it.
-void QuoteCsvFrom(std::string& out, size_t from) {
-  if (out.find_first_of(",\"\r\n", from) == std::string::npos) return;
-  const std::string field = out.substr(from);
-  out.resize(from);
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-void AppendJsonName(std::string& out, std::string_view name) {
-  out += '"';
-  const size_t from = out.size();
-  AppendName(out, name);
-  EscapeJsonFrom(out, from);
-  out += '"';
-}
-
 void AppendJsonValue(std::string& out, const zymVARIANT& v, TZone zone) {
   switch (TypeOf(v)) {
     case TValueType::F64: {
@@ -117,6 +92,31 @@ void AppendJsonValue(std::string& out, const zymVARIANT& v, TZone zone) {
     case TValueType::Null: out += "null"; break;
     default: AppendNumber(out, IntOf(v)); break;
   }
+}
+
+namespace {
+
+// ---- quoting ------------------------------------------------------------------
+
+// A CSV field from `from` on, quoted in place when it needs it.
+void QuoteCsvFrom(std::string& out, size_t from) {
+  if (out.find_first_of(",\"\r\n", from) == std::string::npos) return;
+  const std::string field = out.substr(from);
+  out.resize(from);
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendJsonName(std::string& out, std::string_view name) {
+  out += '"';
+  const size_t from = out.size();
+  AppendName(out, name);
+  EscapeJsonFrom(out, from);
+  out += '"';
 }
 
 // ---- JSON Lines and CSV ------------------------------------------------------------

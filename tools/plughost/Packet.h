@@ -64,6 +64,9 @@ void AppendIinBits(std::string& out, std::string_view name, const zymVARIANT& v)
 // Escapes the text of out from `from` on for a JSON string, in place.
 void EscapeJsonFrom(std::string& out, size_t from);
 
+// A value as JSON: a number, true/false, null, or a quoted text or date.
+void AppendJsonValue(std::string& out, const zymVARIANT& v, TZone zone);
+
 std::string CsvHeader();
 
 // Appends the printed form of a packet in the chosen format (each line ends

@@ -1,5 +1,7 @@
 #include "PacketTable.h"
 
+#include "PacketPoints.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -8,81 +10,6 @@ namespace plughost {
 using namespace std::string_view_literals;
 
 namespace {
-
-// The header values of a packet come first; the table shows some of them on
-// the packet's line and leaves out those that repeat what it shows already.
-constexpr std::string_view kHeaderNames[] = {"FULL_DATA_PACKET", "DATA_PACKET",    "DATE_TIME_STAMP",
-                                             "DATA_SOURCE_ID",   "DATA_SOURCE_FULL_NAME", "CLIENTID",
-                                             "DATA_SOURCE_NAME", "SOURCE_ADDRESS", "TARGET_ADDRESS",
-                                             "MEMORY",           "MEMORY_ADDRESS", "IIN1",
-                                             "IIN2"};
-
-bool IsHeaderName(std::string_view name) {
-  for (const std::string_view header : kHeaderNames)
-    if (SameName(name, header)) return true;
-  return false;
-}
-
-// How many leading values of the packet are header values.
-int HeaderEnd(const TPacket& p) {
-  int i = 0;
-  while (i < p.Count() && IsHeaderName(p.Value(i).Name)) ++i;
-  return i;
-}
-
-const TItem* HeaderValue(const TPacket& p, int end, std::string_view name) {
-  for (int i = 0; i < end; ++i)
-    if (SameName(p.Value(i).Name, name)) return &p.Value(i);
-  return nullptr;
-}
-
-// The values of one point: a run of values that share a base name, the base
-// value and those named with a suffix of the point's kind and type (_STATE
-// u8, _TIME datetime, a flag suffix bool). A value whose kind the run already
-// has starts the next point, so that two points of the same name stay two.
-struct TPointValues {
-  int End = 0;            // the index after the point's last value
-  std::string_view Base;   // the name without its suffix
-  int Value = -1, State = -1, Time = -1;
-  uint8_t Flags = 0;     // the set flags, bit 0 _ONLINE .. bit 5 _CHATTER_FILTER
-  bool HasFlags = false;  // the point has flag values
-};
-
-enum TKind { kBase, kState, kTime, kFlag0 };
-
-struct TSuffix {
-  std::string_view Text;
-  TValueType Type;
-  int Kind;
-};
-constexpr TSuffix kSuffixes[] = {
-    {"_STATE", TValueType::U8, kState},
-    {"_TIME", TValueType::DateTime, kTime},
-    {"_ONLINE", TValueType::Bool, kFlag0},
-    {"_RESTART", TValueType::Bool, kFlag0 + 1},
-    {"_COMM_LOST", TValueType::Bool, kFlag0 + 2},
-    {"_REMOTE_FORCED_DATA", TValueType::Bool, kFlag0 + 3},
-    {"_LOCAL_FORCED_DATA", TValueType::Bool, kFlag0 + 4},
-    {"_CHATTER_FILTER", TValueType::Bool, kFlag0 + 5},
-};
-
-// The flag names the table prints, bit 0 first.
-constexpr std::string_view kFlagNames[6] = {"ONLINE",          "RESTART",           "COMM_LOST",
-                                            "REMOTE_FORCED",   "LOCAL_FORCED",      "CHATTER_FILTER"};
-
-// The kind of a value and its base name.
-int KindOf(const TItem& item, std::string_view& base) {
-  const std::string_view name = item.Name;
-  const TValueType type = TypeOf(item.Value.Raw());
-  for (const TSuffix& s : kSuffixes) {
-    if (type == s.Type && name.size() > s.Text.size() && name.ends_with(s.Text)) {
-      base = name.substr(0, name.size() - s.Text.size());
-      return s.Kind;
-    }
-  }
-  base = name;
-  return kBase;
-}
 
 // Display columns of UTF-8 text: its octets but the continuation octets.
 size_t Columns(const std::string& out, size_t from) {
@@ -94,33 +21,6 @@ size_t Columns(const std::string& out, size_t from) {
 void Pad(std::string& out, size_t from, size_t width) {
   const size_t used = Columns(out, from);
   if (used < width) out.append(width - used, ' ');
-}
-
-TPointValues PointAt(const TPacket& p, int first) {
-  TPointValues point;
-  unsigned seen = 0;
-  int i = first;
-  for (; i < p.Count(); ++i) {
-    std::string_view base;
-    const int kind = KindOf(p.Value(i), base);
-    if (i == first)
-      point.Base = base;
-    else if (base != point.Base || (seen >> kind) & 1)
-      break;
-    seen |= 1u << kind;
-    if (kind == kBase) {
-      point.Value = i;
-    } else if (kind == kState) {
-      point.State = i;
-    } else if (kind == kTime) {
-      point.Time = i;
-    } else {
-      point.HasFlags = true;
-      if (p.Value(i).Value.Raw().u.boolVal) point.Flags |= static_cast<uint8_t>(1u << (kind - kFlag0));
-    }
-  }
-  point.End = i;
-  return point;
 }
 
 void AppendPointName(std::string& out, const TPointValues& point) { AppendName(out, point.Base); }
