@@ -981,7 +981,8 @@ TEST(PlughostStats, PrometheusTextHasEveryCounterOfEverySourceLabelled) {
 
 TEST(PlughostStats, JsonAndClosingLineOfASource) {
   EXPECT_EQ(StatsJson(SampleStats()),
-            "{\"data_source\": 2, \"name\": \"meter \\\"7\\\"\", \"port\": \"10.0.0.7:20000\", \"polls\": 16, "
+            "{\"data_source\": 2, \"name\": \"meter \\\"7\\\"\", \"port\": \"10.0.0.7:20000\", \"state\": \"not answering\", "
+            "\"polls\": 16, "
             "\"answers\": 15, \"timeouts\": 1, \"crc_errors\": 0, \"events\": 0, \"unsolicited\": 3, \"confirms\": 0, "
             "\"discarded_fragments\": 0, \"reconnects\": 0, \"last_iin\": \"9000\", "
             "\"round_trip_ms\": {\"min\": 4, \"mean\": 6, \"max\": 8}}");

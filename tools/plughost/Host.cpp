@@ -89,6 +89,7 @@ int THost::Run() {
   if (code != kExitOk) return code;
   if (!stoppedWhileOpening_) zymRunMessageLoop();
   Stop();
+  if (outlets_) outlets_->Stop();
   output_.Finish();
   PrintCounters();
   Unload();
@@ -124,6 +125,7 @@ int THost::Start() {
   ListenForStop();
   if (!OpenPorts()) return kExitFailure;
   if (stoppedWhileOpening_) return kExitOk;
+  if (!StartOutlets()) return kExitFailure;
   for (auto& group : groups_) {
     const int32_t state = SetState(*group);
     PrintLog();
@@ -347,6 +349,17 @@ void THost::PrintCounters() {
 }
 
 // The counters are printed on the main thread, which owns the list of ports.
+// After the ports are made: the statistics read them from other threads.
+bool THost::StartOutlets() {
+  TOutletSetup setup{options_.Outlets, {}, [this] { return SourceStats(); },
+                     [this](int kind, const std::string& text) { Own(kind, text); }};
+  for (const TSource& source : sources_) setup.SourceNames.push_back(source.Name);
+  std::string error;
+  outlets_ = plughost::StartOutlets(std::move(setup), error);
+  if (!error.empty()) Own(ZYM_LOG_ERROR, error);
+  return error.empty();
+}
+
 void THost::ListenForStatsSignal() {
 #ifdef SIGUSR1
   statsSignal_.add(SIGUSR1);
@@ -394,7 +407,9 @@ void THost::OnOctetsAt(uint32_t id, const uint8_t* data, size_t size, std::chron
   thread_local TPacketBatch batch;
   ports_[id - 1]->Watch->Received({data, size});
   ports_[id - 1]->Group->Instance->ProcessData(id, data, size, received, batch);
-  if (!batch.Packets.empty() && printer_.Print(batch.Packets)) zymPostMessage(window_, kMsgStop, 0, 0);
+  if (batch.Packets.empty()) return;
+  if (outlets_) outlets_->OnPackets(batch.Packets);
+  if (printer_.Print(batch.Packets)) zymPostMessage(window_, kMsgStop, 0, 0);
 }
 
 void THost::OnSent(uint32_t id, const uint8_t* data, size_t size) { ports_[id - 1]->Watch->Sent({data, size}); }

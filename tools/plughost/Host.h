@@ -22,6 +22,7 @@
 #include "EventLoop.h"
 #include "LineWatch.h"
 #include "Options.h"
+#include "Outlets.h"
 #include "OutputQueue.h"
 #include "PacketPrinter.h"
 #include "PluginInstance.h"
@@ -94,6 +95,7 @@ class THost final : public TPortEvents {
   int32_t SetState(TGroup& group);
   void StartPorts();
   void PrintCounters();
+  bool StartOutlets();
   void ListenForStatsSignal();
   void AwaitStatsSignal();
   std::vector<TSourceStats> SourceStats() const;
@@ -122,6 +124,7 @@ class THost final : public TPortEvents {
   std::mutex errorLock_;  // stderr lines
   TOutputQueue output_;
   TPacketPrinter printer_;
+  std::unique_ptr<TOutlets> outlets_;  // MQTT and HTTP; null without --mqtt and --http
 
   // The loop last among the members but the ports: its threads end before
   // anything they use goes.

@@ -124,7 +124,10 @@ void TLineWatch::Sent(std::span<const uint8_t> octets) {
     ++counts_.Polls;
     // One request waits at a time: a request that still waits has had its
     // time.
-    if (waiting_) ++counts_.Timeouts;
+    if (waiting_) {
+      ++counts_.Timeouts;
+      counts_.Answering = false;
+    }
     waiting_ = TWaiting{frame.Dest, zym::AppSequence(start->second), clock_()};
   }
 }
@@ -165,8 +168,10 @@ void TLineWatch::ResponseBegun(uint16_t outstation, std::span<const uint8_t> seg
   if (segment.size() >= 6 && IsEventGroup(segment[5])) ++counts_.Events;
   if (function == zym::kFunctionUnsolicitedResponse) {
     ++counts_.Unsolicited;
+    counts_.Answering = true;
   } else if (waiting_ && waiting_->Outstation == outstation && waiting_->Sequence == zym::AppSequence(segment[1])) {
     ++counts_.Answers;
+    counts_.Answering = true;
     counts_.RoundTrip.Add(std::chrono::duration_cast<std::chrono::microseconds>(clock_() - waiting_->Sent));
     waiting_.reset();
   }

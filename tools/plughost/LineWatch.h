@@ -38,6 +38,7 @@ struct TLineCounts {
   uint64_t DiscardedFragments = 0;  // fragments whose segments did not join (lost, out of order)
   uint64_t Reconnects = 0;          // times the port opened again after it had closed
   std::optional<uint16_t> LastIin;  // IIN1 << 8 | IIN2 of the last response
+  bool Answering = false;           // the outstation answered its last request, or reported unsolicited
   TRoundTrip RoundTrip;             // of the answered requests
 };
 

@@ -145,12 +145,17 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
       options.Trace = true;
       continue;
     }
+    if (flag == "--mqtt-insecure") {
+      options.Outlets.Mqtt.Insecure = true;
+      continue;
+    }
     static const char* const kWithValue[] = {"--plugin", "--tcp", "--serial", "--replay", "--config",
                                              "--own-address", "--min-interval", "--duration", "--count",
                                              "--format", "--log-level", "--threads", "--sources",
                                              "--connect-timeout"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
+    known = known || IsOutletFlagWithValue(flag);
     if (!known) {
       error = "unknown flag '" + args[i] + "' (plughost --help lists the flags)";
       return std::nullopt;
@@ -220,6 +225,9 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
       }
     } else if (ParseLoopFlag(flag, value, options, error)) {
       if (!error.empty()) return std::nullopt;
+    } else if (IsOutletFlagWithValue(flag)) {
+      ParseOutletFlag(flag, value, options.Outlets, error);
+      if (!error.empty()) return std::nullopt;
     } else if (flag == "--log-level") {
       if (value == "error") options.LogLevel = TLogLevel::Error;
       else if (value == "warning") options.LogLevel = TLogLevel::Warning;
@@ -251,7 +259,7 @@ Usage:
            --config REQUESTS.xml [--own-address N] [--min-interval MS]
            [--duration SECONDS] [--count PACKETS] [--format jsonl|csv|table]
            [--log-level error|warning|info] [--fast] [--raw] [--trace] [--sources FILE] [--threads N]
-           [--connect-timeout SECONDS]
+           [--connect-timeout SECONDS] [--mqtt URL ...] [--http [ADDR:]PORT] [--stats-interval SECONDS]
 
 Ports (give one or more; each becomes one data source, numbered from 1 in order):
   --tcp HOST:PORT        TCP client to an outstation; reconnects with back-off when the
@@ -307,6 +315,28 @@ Running and output:
                          Example: --threads 2
   --version              the versions of plughost and of the plug-in (--plugin names it)
   --help                 this text
+
+Publishing (Linux):
+  --mqtt URL             publish to an MQTT broker: mqtt://HOST[:PORT] (1883), or
+                         mqtts://HOST[:PORT] (8883) with TLS. Each packet goes as its JSON
+                         line to PREFIX/SOURCE/MEMORY, each point's latest value, flags
+                         and time (retained) to PREFIX/SOURCE/points/NAME, the statistics
+                         to PREFIX/SOURCE/stats. Example: --mqtt mqtt://broker.local:1883
+  --mqtt-topic PREFIX    the topics' prefix (default dnp3)
+  --mqtt-qos N           0, 1 (default) or 2
+  --mqtt-client-id ID    default plughost-HOST-PID
+  --mqtt-user NAME       the user name; the password is the first line of
+  --mqtt-password-file FILE, else the environment variable PLUGHOST_MQTT_PASSWORD
+  --mqtt-ca FILE         the CA certificates that the broker's certificate must verify
+                         against (mqtts://); a certificate that does not verify is
+                         refused unless --mqtt-insecure is given
+  --mqtt-queue N         messages that wait while the broker is away (default 10000);
+                         the oldest are dropped beyond that, with a warning
+  --http [ADDR:]PORT     serve the live page at / and the statistics at /metrics (the
+                         Prometheus text format), read-only; a port alone listens on
+                         loopback. Example: --http 8080
+  --stats-interval SECONDS
+                         how often the statistics go to PREFIX/SOURCE/stats (default 60)
 
 Decoded packets go to stdout, log lines to stderr as "KIND: text".
 Exit codes: 0 clean stop (signal, --duration, --count or end of replay), 2 bad usage

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "OutletOptions.h"
+
 namespace plughost {
 
 enum class TPortKind { Tcp, Serial, Replay };
@@ -45,6 +47,8 @@ struct TOptions {
   // The event loop and the sources file.
   std::optional<size_t> Threads;  // loop threads; default: the number of cores
   std::string Sources;            // --sources FILE: data sources besides the port flags
+
+  TOutletOptions Outlets;  // MQTT, the live page and /metrics
 };
 
 // Parses argv[1..]; on a usage error returns nullopt and sets error to one

@@ -54,6 +54,11 @@ std::string JsonEscaped(const std::string& text) {
   return out;
 }
 
+const char* SourceState(const TLineCounts& c) {
+  if (c.Answering) return "answering";
+  return c.Answers == 0 && c.Unsolicited == 0 ? "connecting" : "not answering";
+}
+
 std::string StatsLine(const TSourceStats& s) {
   return "port " + std::to_string(s.Id) + " (" + s.Port + "): " + CountsText(s.Counts);
 }
@@ -92,7 +97,7 @@ std::string PrometheusText(const std::vector<TSourceStats>& sources) {
 
 std::string StatsJson(const TSourceStats& s) {
   std::string out = "{\"data_source\": " + std::to_string(s.Id) + ", \"name\": \"" + JsonEscaped(s.Name) +
-                    "\", \"port\": \"" + JsonEscaped(s.Port) + "\"";
+                    "\", \"port\": \"" + JsonEscaped(s.Port) + "\", \"state\": \"" + SourceState(s.Counts) + "\"";
   for (const TCounter& c : kCounters) out += ", \"" + std::string(c.JsonKey) + "\": " + std::to_string(s.Counts.*c.Field);
   out += ", \"last_iin\": ";
   if (s.Counts.LastIin) {

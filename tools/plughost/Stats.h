@@ -25,9 +25,13 @@ std::string StatsLine(const TSourceStats& stats);
 std::string PrometheusText(const std::vector<TSourceStats>& sources);
 
 // One source's figures as one JSON object:
-// {"data_source": 1, "name": "port1", "port": "...", "polls": 16, ..., "last_iin": "9000",
+// {"data_source": 1, "name": "port1", "port": "...", "state": "answering", "polls": 16, ..., "last_iin": "9000",
 //  "round_trip_ms": {"min": 1.2, "mean": 2.0, "max": 3.1}}
 std::string StatsJson(const TSourceStats& stats);
+
+// "connecting" before the first answer, "answering", or "not answering"
+// when the last request had no answer.
+const char* SourceState(const TLineCounts& counts);
 
 // Text in a JSON string or a Prometheus label value, escaped (without the quotes).
 std::string JsonEscaped(const std::string& text);
