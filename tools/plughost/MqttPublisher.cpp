@@ -3,6 +3,7 @@
 #include <mosquitto.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "zymplugin.h"
@@ -63,17 +64,33 @@ bool TMqttPublisher::Start(std::string& error) {
       mosquitto_tls_insecure_set(client_, true);
     }
   }
-  // A broker that is not there yet is no error: the library's thread tries
-  // again with back-off.
-  const int rc = mosquitto_connect_async(client_, options_.Host.c_str(), options_.Port, kKeepAliveSeconds);
-  if (rc != MOSQ_ERR_SUCCESS)
-    log_(ZYM_LOG_WARNING, "MQTT broker " + options_.Url + ": " + mosquitto_strerror(rc) + "; trying again");
-  if (mosquitto_loop_start(client_) != MOSQ_ERR_SUCCESS) {
-    error = "cannot start the MQTT client's thread";
+  sender_ = std::thread([this] {
+    if (Connect()) Send();
+  });
+  return true;
+}
+
+// The first connection. A broker that is not there yet is no error: it is
+// tried again with back-off; once connected, the library's thread
+// reconnects by itself.
+bool TMqttPublisher::Connect() {
+  auto delay = std::chrono::seconds(kReconnectFirstSeconds);
+  for (bool warned = false;;) {
+    const int rc = mosquitto_connect_async(client_, options_.Host.c_str(), options_.Port, kKeepAliveSeconds);
+    if (rc == MOSQ_ERR_SUCCESS) break;
+    if (!warned)
+      log_(ZYM_LOG_WARNING, "MQTT broker " + options_.Url + ": " + mosquitto_strerror(rc) + "; trying again");
+    warned = true;
+    std::unique_lock<std::mutex> lock(lock_);
+    if (wake_.wait_for(lock, delay, [this] { return stopping_; })) return false;
+    delay = std::min(delay * 2, std::chrono::seconds(kReconnectMaxSeconds));
+  }
+  if (const int rc = mosquitto_loop_start(client_); rc != MOSQ_ERR_SUCCESS) {
+    log_(ZYM_LOG_ERROR, std::string("cannot start the MQTT client's thread: ") + mosquitto_strerror(rc));
     return false;
   }
+  std::lock_guard<std::mutex> guard(lock_);
   loopStarted_ = true;
-  sender_ = std::thread([this] { Send(); });
   return true;
 }
 
@@ -219,7 +236,7 @@ void TMqttPublisher::Stop(std::chrono::milliseconds grace) {
   wake_.notify_all();
   if (sender_.joinable()) sender_.join();
   mosquitto_disconnect(client_);
-  if (loopStarted_) mosquitto_loop_stop(client_, true);
+  if (loopStarted_) mosquitto_loop_stop(client_, false);
   mosquitto_destroy(client_);
   client_ = nullptr;
 }

@@ -56,6 +56,7 @@ class TMqttPublisher {
   static void OnConnect(struct mosquitto*, void* self, int rc);
   static void OnDisconnect(struct mosquitto*, void* self, int rc);
   static void OnPublish(struct mosquitto*, void* self, int mid);
+  bool Connect();
   void Send();
   bool Ready() const;  // under lock_: a message may go now
   bool NextMessage(TMessage& message, bool& retain);  // under lock_
@@ -64,7 +65,6 @@ class TMqttPublisher {
   const std::optional<std::string> password_;
   const TLog log_;
   struct mosquitto* client_ = nullptr;
-  bool loopStarted_ = false;
 
   mutable std::mutex lock_;
   std::condition_variable wake_;
@@ -74,6 +74,7 @@ class TMqttPublisher {
   bool connected_ = false;
   bool everConnected_ = false;
   bool stopping_ = false;
+  bool loopStarted_ = false;
   size_t inFlight_ = 0;
   uint64_t dropped_ = 0;       // in all
   uint64_t droppedSince_ = 0;  // since the last warning about them

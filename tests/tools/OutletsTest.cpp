@@ -1,0 +1,378 @@
+// Publishing to a real MQTT broker (Debian's mosquitto, started here on a
+// free loopback port) and the HTTP server of the live page and /metrics:
+// the publisher and the server in this process, from several threads; then
+// plughost itself against the simulator, the broker and an HTTP client.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "EndToEnd.h"
+#include "HttpServer.h"
+#include "LivePoints.h"
+#include "MqttPublisher.h"
+#include "Processes.h"
+#include "support/TempFolder.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using plughost::TMqttOptions;
+using plughost::TMqttPublisher;
+
+// A loopback port nothing listens on now.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+std::string MosquittoPath() {
+  for (const char* path : {"/usr/sbin/mosquitto", "/usr/bin/mosquitto"})
+    if (access(path, X_OK) == 0) return path;
+  return {};
+}
+
+#define REQUIRE_BROKER()                                                                                      \
+  do {                                                                                                        \
+    if (MosquittoPath().empty())                                                                              \
+      GTEST_SKIP() << "the MQTT broker mosquitto is not installed (bash scripts/install-deps.sh test installs it)"; \
+  } while (0)
+
+// Debian's mosquitto on a loopback port, with its state (retained
+// messages, sessions) kept in the folder across a restart.
+class TBroker {
+ public:
+  TBroker(int port, const std::string& folder) : port_(port), folder_(folder) { Start(); }
+  void Start() {
+    const std::string conf = folder_ + "/mosquitto.conf";
+    std::ofstream(conf) << "listener " << port_ << " 127.0.0.1\nallow_anonymous true\nlog_dest none\n"
+                        << "persistence true\npersistence_location " << folder_ << "/\nuser "
+                        << getpwuid(getuid())->pw_name << "\n";
+    // The broker's own log goes to a pipe in blocks: the shell's line says it started.
+    process_ = std::make_unique<TBackground>(
+        std::vector<std::string>{"/bin/sh", "-c", "echo starting; exec " + MosquittoPath() + " -c " + conf});
+    AwaitListening();
+  }
+  // Until a connect to the port succeeds (at most a safety limit).
+  void AwaitListening() const {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addr.sin_port = htons(static_cast<uint16_t>(port_));
+      const bool open = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+      close(fd);
+      if (open) return;
+      std::this_thread::sleep_for(50ms);  // polling for the broker's start, not a timing check
+    }
+  }
+  void Stop() { process_.reset(); }
+  std::string Url() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
+  int Port() const { return port_; }
+
+ private:
+  int port_;
+  std::string folder_;
+  std::unique_ptr<TBackground> process_;
+};
+
+struct TMessage {
+  std::string Topic, Payload;
+  bool Retained = false;
+};
+
+// A client of the test's own: subscribes to a filter at QoS 1, in a session
+// the broker keeps while it is away (cleanSession false), and collects
+// what arrives.
+class TSubscriber {
+ public:
+  TSubscriber(int port, std::string filter, const std::string& id, bool cleanSession = true)
+      : filter_(std::move(filter)) {
+    mosquitto_lib_init();
+    client_ = mosquitto_new(id.c_str(), cleanSession, this);
+    mosquitto_connect_callback_set(client_, [](mosquitto* m, void* self, int rc) {
+      auto* s = static_cast<TSubscriber*>(self);
+      if (rc == 0) mosquitto_subscribe(m, nullptr, s->filter_.c_str(), 1);
+    });
+    mosquitto_subscribe_callback_set(client_, [](mosquitto*, void* self, int, int, const int*) {
+      auto* s = static_cast<TSubscriber*>(self);
+      std::lock_guard<std::mutex> guard(s->lock_);
+      ++s->subscribed_;
+      s->arrived_.notify_all();
+    });
+    mosquitto_message_callback_set(client_, [](mosquitto*, void* self, const mosquitto_message* m) {
+      auto* s = static_cast<TSubscriber*>(self);
+      std::lock_guard<std::mutex> guard(s->lock_);
+      s->messages_.push_back({m->topic, std::string(static_cast<const char*>(m->payload), m->payloadlen), m->retain});
+      s->arrived_.notify_all();
+    });
+    mosquitto_reconnect_delay_set(client_, 1, 1, false);
+    mosquitto_connect_async(client_, "127.0.0.1", port, 30);
+    mosquitto_loop_start(client_);
+  }
+  ~TSubscriber() {
+    mosquitto_disconnect(client_);
+    mosquitto_loop_stop(client_, true);
+    mosquitto_destroy(client_);
+  }
+  // Waits (at most the safety limit) until the condition holds over what arrived.
+  bool WaitFor(const std::function<bool(const std::vector<TMessage>&)>& done, std::chrono::seconds limit = 20s) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return arrived_.wait_for(lock, limit, [&] { return done(messages_); });
+  }
+  bool Subscribed(int times = 1) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return arrived_.wait_for(lock, 20s, [&] { return subscribed_ >= times; });
+  }
+  std::vector<TMessage> Messages() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return messages_;
+  }
+
+ private:
+  std::string filter_;
+  mosquitto* client_ = nullptr;
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  std::vector<TMessage> messages_;
+  int subscribed_ = 0;
+};
+
+size_t CountOn(const std::vector<TMessage>& messages, const std::string& topic) {
+  return std::count_if(messages.begin(), messages.end(), [&](const TMessage& m) { return m.Topic == topic; });
+}
+
+TMqttOptions Options(const TBroker& broker, size_t queue = 10000) {
+  TMqttOptions o;
+  std::string error;
+  plughost::ParseMqttUrl(broker.Url(), o, error);
+  o.Queue = queue;
+  o.ClientId = "publisher-under-test";
+  return o;
+}
+
+struct TLog {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  TMqttPublisher::TLog Sink() {
+    return [this](int, const std::string& text) {
+      std::lock_guard<std::mutex> guard(lock);
+      lines.push_back(text);
+    };
+  }
+  std::string All() {
+    std::lock_guard<std::mutex> guard(lock);
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
+  }
+};
+
+TEST(MqttPublisher, DeliversFromManyThreadsAndRetainsOnlyTheLatestOfEachTopic) {
+  REQUIRE_BROKER();
+  zymtest::TempFolder folder("broker");
+  TBroker broker(FreePort(), folder.Path());
+  TSubscriber live(broker.Port(), "t/#", "live");
+  ASSERT_TRUE(live.Subscribed());
+  TLog log;
+  TMqttPublisher publisher(Options(broker), std::nullopt, log.Sink());
+  std::string error;
+  ASSERT_TRUE(publisher.Start(error)) << error;
+  constexpr int kThreads = 4, kEach = 50;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        publisher.Publish("t/line/" + std::to_string(t), std::to_string(i));
+        publisher.Retain("t/points/P" + std::to_string(t), std::to_string(i));
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  ASSERT_TRUE(live.WaitFor([&](const std::vector<TMessage>& m) {
+    for (int t = 0; t < kThreads; ++t)
+      if (CountOn(m, "t/line/" + std::to_string(t)) < kEach) return false;
+    return true;
+  })) << log.All();
+  // Each thread's messages in the order it published them.
+  const auto messages = live.Messages();
+  for (int t = 0; t < kThreads; ++t) {
+    int next = 0;
+    for (const TMessage& m : messages) {
+      if (m.Topic == "t/line/" + std::to_string(t)) {
+        EXPECT_EQ(m.Payload, std::to_string(next++)) << m.Topic;
+      }
+    }
+  }
+  publisher.Stop(5s);
+  // A newcomer gets the latest state of each point, retained, and nothing else.
+  TSubscriber late(broker.Port(), "t/points/#", "late");
+  ASSERT_TRUE(late.WaitFor([](const std::vector<TMessage>& m) { return m.size() >= kThreads; }));
+  for (const TMessage& m : late.Messages()) {
+    EXPECT_TRUE(m.Retained) << m.Topic;
+    EXPECT_EQ(m.Payload, std::to_string(kEach - 1)) << m.Topic;
+  }
+  EXPECT_EQ(publisher.Dropped(), 0u);
+}
+
+TEST(MqttPublisher, MessagesWaitForTheBrokerInABoundedQueueThatDropsTheOldest) {
+  REQUIRE_BROKER();
+  zymtest::TempFolder folder("broker");
+  // The subscriber's session waits at the broker, which is then away while
+  // the publisher starts.
+  TBroker broker(FreePort(), folder.Path());
+  {
+    TSubscriber subscriber(broker.Port(), "q/#", "queue-subscriber", false);
+    ASSERT_TRUE(subscriber.Subscribed());
+  }
+  broker.Stop();
+  TLog log;
+  TMqttPublisher publisher(Options(broker, 5), std::nullopt, log.Sink());
+  std::string error;
+  ASSERT_TRUE(publisher.Start(error)) << error;
+  for (int i = 1; i <= 20; ++i) publisher.Publish("q/line", std::to_string(i));
+  EXPECT_EQ(publisher.Dropped(), 15u);
+  EXPECT_NE(log.All().find("MQTT queue full (5 messages wait for the broker): the oldest are dropped"),
+            std::string::npos)
+      << log.All();
+  broker.Start();
+  TSubscriber subscriber(broker.Port(), "q/#", "queue-subscriber", false);
+  ASSERT_TRUE(subscriber.WaitFor([](const std::vector<TMessage>& m) { return m.size() >= 5; })) << log.All();
+  std::vector<std::string> got;
+  for (const TMessage& m : subscriber.Messages()) got.push_back(m.Payload);
+  EXPECT_EQ(got, (std::vector<std::string>{"16", "17", "18", "19", "20"}));
+  publisher.Stop(5s);
+  EXPECT_NE(log.All().find("MQTT: 15 messages dropped while the broker was away (15 in all)"), std::string::npos)
+      << log.All();
+}
+
+TEST(MqttPublisher, QosOneMessagesReachTheSubscriberAfterTheBrokerRestarts) {
+  REQUIRE_BROKER();
+  zymtest::TempFolder folder("broker");
+  TBroker broker(FreePort(), folder.Path());
+  auto subscriber = std::make_unique<TSubscriber>(broker.Port(), "r/#", "restart-subscriber", false);
+  ASSERT_TRUE(subscriber->Subscribed());
+  TLog log;
+  TMqttPublisher publisher(Options(broker), std::nullopt, log.Sink());
+  std::string error;
+  ASSERT_TRUE(publisher.Start(error)) << error;
+  publisher.Publish("r/line", "before");
+  ASSERT_TRUE(subscriber->WaitFor([](const std::vector<TMessage>& m) { return m.size() == 1; }));
+  // The subscriber goes away; its session and subscription stay at the
+  // broker, which restarts (keeping them) while messages are published.
+  subscriber.reset();
+  broker.Stop();
+  for (const char* text : {"during-1", "during-2", "during-3"}) publisher.Publish("r/line", text);
+  broker.Start();
+  publisher.Publish("r/line", "after");
+  subscriber = std::make_unique<TSubscriber>(broker.Port(), "r/#", "restart-subscriber", false);
+  ASSERT_TRUE(subscriber->WaitFor([](const std::vector<TMessage>& m) {
+    return std::any_of(m.begin(), m.end(), [](const TMessage& x) { return x.Payload == "after"; });
+  })) << log.All();
+  std::vector<std::string> got;
+  for (const TMessage& m : subscriber->Messages()) got.push_back(m.Payload);
+  EXPECT_EQ(got, (std::vector<std::string>{"during-1", "during-2", "during-3", "after"})) << log.All();
+  publisher.Stop(5s);
+}
+
+// ---- HTTP -----------------------------------------------------------------------------
+
+std::vector<plughost::TSourceStats> TwoSources() {
+  plughost::TSourceStats a{1, "meter-1", "127.0.0.1:20000", {}};
+  a.Counts.Polls = 3;
+  plughost::TSourceStats b{2, "meter-2", "127.0.0.1:20001", {}};
+  return {a, b};
+}
+
+TEST(HttpServer, ServesThePageTheMetricsAndThePointsAsTheyChange) {
+  const int port = FreePort();
+  plughost::TLivePoints points(2);
+  points.Update(1, "AI0", R"({"value": 1})");
+  plughost::THttpServer server({true, "127.0.0.1", static_cast<uint16_t>(port)}, points, TwoSources);
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  httplib::Client client("127.0.0.1", port);
+  const auto page = client.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<canvas"), std::string::npos);
+  EXPECT_NE(page->body.find("new EventSource(\"events?source=\""), std::string::npos);
+  EXPECT_EQ(page->body.find("http"), std::string::npos) << "the page loads nothing from elsewhere";
+  const auto metrics = client.Get("/metrics");
+  ASSERT_TRUE(metrics);
+  EXPECT_NE(metrics->get_header_value("Content-Type").find("text/plain; version=0.0.4"), std::string::npos);
+  EXPECT_NE(metrics->body.find("\nplughost_polls_total{source=\"meter-1\",port=\"127.0.0.1:20000\"} 3\n"),
+            std::string::npos)
+      << metrics->body;
+  EXPECT_EQ(client.Post("/metrics", "", "text/plain")->status, 404) << "read-only";
+
+  // A writer changes AI0 while the event stream is read.
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 2; !stop; ++i) {
+      points.Update(1, "AI0", R"({"value": )" + std::to_string(i) + "}");
+      points.Update(2, "BI0", R"({"value": 0})");
+      std::this_thread::sleep_for(50ms);  // a source that changes now and then, not a timing check
+    }
+  });
+  std::string stream;
+  int pointEvents = 0;
+  client.Get("/events?source=1", [&](const char* data, size_t size) {
+    stream.append(data, size);
+    pointEvents = 0;
+    for (size_t at = stream.find("event: points\n"); at != std::string::npos; at = stream.find("event: points\n", at + 1))
+      ++pointEvents;
+    return pointEvents < 3;
+  });
+  stop = true;
+  writer.join();
+  server.Stop();
+  EXPECT_GE(pointEvents, 3) << stream;
+  EXPECT_NE(stream.find("event: sources\ndata: [{\"data_source\": 1, \"name\": \"meter-1\""), std::string::npos) << stream;
+  EXPECT_EQ(stream.find("BI0"), std::string::npos) << "only the points of the source asked for";
+  // The values of AI0 as they came: each event a later one.
+  std::regex value(R"("AI0": \{"value": (\d+)\})");
+  int last = 0;
+  for (std::sregex_iterator it(stream.begin(), stream.end(), value), end; it != end; ++it) {
+    const int v = std::stoi((*it)[1]);
+    EXPECT_GT(v, last);
+    last = v;
+  }
+  EXPECT_GE(last, 2);
+}
+
+TEST(HttpServer, AnAddressItCannotListenOnIsAnError) {
+  plughost::TLivePoints points(1);
+  // 192.0.2.1 is for documentation only: no interface of this machine has it.
+  plughost::THttpServer server({true, "192.0.2.1", static_cast<uint16_t>(FreePort())}, points, TwoSources);
+  std::string error;
+  EXPECT_FALSE(server.Start(error));
+  EXPECT_NE(error.find("cannot listen there"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace e2e
