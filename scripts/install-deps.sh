@@ -11,6 +11,8 @@ build=(
   libpugixml-dev libxxhash-dev libsimpleini-dev zlib1g-dev
   libpcap-dev                       # capture replay in plughost
   libasio-dev                       # the event loop of plughost and the simulator (standalone asio)
+  libmosquitto-dev                  # plughost publishes to an MQTT broker
+  libcpp-httplib-dev                # plughost's live page and /metrics
   googletest libbenchmark-dev
 )
 # The demo builds the plug-in, plughost and the simulator, and runs them.
@@ -21,6 +23,7 @@ fuzz=(
 test=(
   "${build[@]}" "${fuzz[@]}"
   tshark                            # independent DNP3 dissector for cross-checks
+  mosquitto                         # the MQTT broker the publishing tests start
 )
 windows=(
   gcc-mingw-w64-i686                # compiles the public header for the 32-bit layout check

@@ -13,6 +13,7 @@
 
 #include <arpa/inet.h>
 
+#include <csignal>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -372,6 +373,98 @@ TEST(HttpServer, AnAddressItCannotListenOnIsAnError) {
   std::string error;
   EXPECT_FALSE(server.Start(error));
   EXPECT_NE(error.find("cannot listen there"), std::string::npos) << error;
+}
+
+// ---- plughost itself ------------------------------------------------------------------
+
+TEST(PlughostMqtt, PublishesEveryPacketItPrintsEachPointsLatestStateAndTheStatistics) {
+  REQUIRE_BROKER();
+  REQUIRE_MODULE();
+  zymtest::TempFolder folder("broker");
+  TBroker broker(FreePort(), folder.Path());
+  TSubscriber subscriber(broker.Port(), "plant/#", "e2e-subscriber");
+  ASSERT_TRUE(subscriber.Subscribed());
+  TSimulator sim;
+  const std::string config = RequestFile(
+      "mqtt.xml", {Request({{"Enabled", "1"}, {"Address", "10"}, {"Memory", "1E01"}, {"MethodPoll", "1"},
+                            {"PollInterval", "100"}, {"Timeout", "3000"}})});
+  const std::string secret = "s3cret-never-shown";
+  setenv("PLUGHOST_MQTT_PASSWORD", secret.c_str(), 1);
+  const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--duration", "2", "--mqtt", broker.Url(),
+                             "--mqtt-topic", "plant", "--mqtt-user", "logger", "--stats-interval", "0.5"});
+  unsetenv("PLUGHOST_MQTT_PASSWORD");
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(run.Err.find(secret), std::string::npos);
+  EXPECT_EQ(run.Out.find(secret), std::string::npos);
+  std::vector<std::string> printed;
+  std::istringstream lines(run.Out);
+  for (std::string line; std::getline(lines, line);) printed.push_back(line);
+  ASSERT_GE(printed.size(), 3u) << run.Err;
+  // Every packet printed arrives as its JSON line, in order, under its MEMORY.
+  ASSERT_TRUE(subscriber.WaitFor([&](const std::vector<TMessage>& m) {
+    return CountOn(m, "plant/port1/1E01") >= printed.size() && CountOn(m, "plant/port1/stats") >= 2;
+  })) << run.Err;
+  const auto messages = subscriber.Messages();
+  std::vector<std::string> published;
+  for (const TMessage& m : messages)
+    if (m.Topic == "plant/port1/1E01") published.push_back(m.Payload);
+  EXPECT_EQ(published, printed);
+  // The last stats message counts what the closing line counts.
+  std::string stats;
+  for (const TMessage& m : messages)
+    if (m.Topic == "plant/port1/stats") stats = m.Payload;
+  const std::regex polls(R"("polls": (\d+), "answers": (\d+))");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(stats, figures, polls)) << stats;
+  EXPECT_NE(run.Err.find(": " + figures[1].str() + " polls, " + figures[2].str() + " answers,"), std::string::npos)
+      << stats << "\n" << run.Err;
+  // A newcomer gets each point's latest state, retained, equal to the last printed value.
+  TSubscriber late(broker.Port(), "plant/port1/points/#", "e2e-late");
+  ASSERT_TRUE(late.WaitFor([](const std::vector<TMessage>& m) { return CountOn(m, "plant/port1/points/AI0") == 1; }));
+  const auto last = ParsePackets(run.Out).back();
+  for (const TMessage& m : late.Messages()) {
+    EXPECT_TRUE(m.Retained) << m.Topic;
+    if (m.Topic != "plant/port1/points/AI0") continue;
+    EXPECT_NE(m.Payload.find("{\"value\": " + last["AI0"] + ", \"type\": \"i32\", \"flags\": [\"ONLINE\"], \"state\": 1"),
+              std::string::npos)
+        << m.Payload;
+  }
+}
+
+TEST(PlughostHttp, ServesTheMetricsAndThePointsOfARunningPlughost) {
+  REQUIRE_MODULE();
+  TSimulator sim({"--change-every", "1"});
+  const std::string config = RequestFile(
+      "http.xml", {Request({{"Enabled", "1"}, {"Address", "10"}, {"Memory", "1E01"}, {"MethodPoll", "1"},
+                            {"PollInterval", "100"}, {"Timeout", "3000"}})});
+  const int port = FreePort();
+  std::string metrics, stream;
+  const TRun run = RunAndSignalWhen(
+      {PLUGHOST_PATH, "--tcp", sim.Endpoint(), "--config", config, "--http", std::to_string(port)}, SIGTERM,
+      [&] {
+        httplib::Client client("127.0.0.1", port);
+        const auto got = client.Get("/metrics");
+        if (!got || got->body.find("plughost_answers_total{source=\"port1\"") == std::string::npos) return false;
+        metrics = got->body;
+        // Two "points" events: all points, then those that changed.
+        int events = 0;
+        client.Get("/events?source=1", [&](const char* data, size_t size) {
+          stream.append(data, size);
+          events = 0;
+          for (size_t at = stream.find("event: points\n"); at != std::string::npos;
+               at = stream.find("event: points\n", at + 1))
+            ++events;
+          return events < 2;
+        });
+        return true;
+      });
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("the live page is at http://127.0.0.1:" + std::to_string(port) + "/"), std::string::npos)
+      << run.Err;
+  EXPECT_NE(metrics.find("# TYPE plughost_round_trip_seconds summary"), std::string::npos) << metrics;
+  EXPECT_NE(stream.find("\"AI0\": {\"value\": "), std::string::npos) << stream;
+  EXPECT_NE(stream.find("event: sources\ndata: [{\"data_source\": 1, \"name\": \"port1\""), std::string::npos)
+      << stream;
 }
 
 }  // namespace

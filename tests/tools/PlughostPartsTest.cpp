@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 #include "Stats.h"
+#include "LivePoints.h"
+#include "PacketMessages.h"
 #include "Options.h"
 #include "OutputQueue.h"
 #include "Packet.h"
@@ -445,6 +447,59 @@ void AddHeader(THostList& list) {
 // the header values once, on the packet's line. Points are told apart by
 // their names and by a value kind that comes round again (two points named
 // T by the request's Names).
+// What a packet becomes for MQTT and the live page: its line under its
+// MEMORY, and one message per point with the point's latest state.
+TEST(PlughostPacket, MessagesOfAPacketAreItsLineAndOnePerPoint) {
+  THostList list;
+  AddHeader(list);
+  AddStatus(list, "AI0", 0x03);
+  Add(list, "AI0", Real(-2.5));
+  Add(list, "AI0_TIME", Date(25569.5));
+  Add(list, "DI0", Unsigned(1));
+  Add(list, "CROB3", Octet(0x41));
+  Add(list, "CROB3_STATE", Octet(4));
+  Add(list, "TEMP\xC9RATURE", Real(21.5));
+  const TPacket p = PacketOf(list);
+  TPacketMessages m;
+  MakePacketMessages(p, m);
+  EXPECT_EQ(m.Memory, "1E01");
+  EXPECT_EQ(m.Line + "\n", FormatPacket({TFormat::Jsonl}, p, 1));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"AI0", R"({"value": -2.5, "type": "f64", "flags": ["ONLINE", "RESTART"], "state": 3, "time": "1970-01-01T12:00:00.000Z", "received": "2023-11-14T22:13:20.123Z"})"},
+      {"DI0", R"({"value": 1, "type": "u32", "flags": [], "received": "2023-11-14T22:13:20.123Z"})"},
+      {"CROB3", R"({"value": 65, "type": "u8", "flags": [], "state": 4, "received": "2023-11-14T22:13:20.123Z"})"},
+      {"TEMP\xC3\x89RATURE", R"({"value": 21.5, "type": "f64", "flags": [], "received": "2023-11-14T22:13:20.123Z"})"},
+  };
+  EXPECT_EQ(m.Points, expected);
+  THostList bare;
+  Add(bare, "AI0", Real(1));
+  MakePacketMessages(PacketOf(bare), m);
+  EXPECT_EQ(m.Memory, "packet");
+}
+
+TEST(PlughostPacket, TopicsKeepTheirLevelsWhateverTheNames) {
+  EXPECT_EQ(PacketTopic("dnp3", "meter-1", "1E01"), "dnp3/meter-1/1E01");
+  EXPECT_EQ(PointTopic("site/a", "rtu/7", "AI#1+"), "site/a/rtu_7/points/AI_1_");
+  EXPECT_EQ(StatsTopic("dnp3", ""), "dnp3/_/stats");
+}
+
+TEST(PlughostLivePoints, AReaderGetsWhatChangedSinceItLastAsked) {
+  TLivePoints points(2);
+  uint64_t latest = 0;
+  points.Update(1, "AI0", "1");
+  points.Update(1, "AI1", "2");
+  points.Update(2, "BI0", "0");
+  points.Update(3, "XX", "0");  // no such source
+  using TList = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(points.Since(1, 0, latest), (TList{{"AI0", "1"}, {"AI1", "2"}}));
+  const uint64_t seen = latest;
+  points.Update(1, "AI1", "2");  // the same state again is no change
+  points.Update(1, "AI0", "5");
+  EXPECT_EQ(points.Since(1, seen, latest), (TList{{"AI0", "5"}}));
+  EXPECT_EQ(points.Since(1, latest, latest), TList{});
+  EXPECT_EQ(points.Since(9, 0, latest), TList{});
+}
+
 TEST(PlughostPacket, TheTableShowsOnePointPerLine) {
   THostList list;
   AddHeader(list);
@@ -775,6 +830,71 @@ TEST(PlughostRequestFile, WarnsOfUnknownElementsAndUnitsInTheWrongCase) {
       "capitals (MS or nothing for milliseconds)",
   };
   EXPECT_EQ(warnings, expected);
+}
+
+TEST(PlughostOptions, ReadsThePublishingFlags) {
+  std::string error;
+  const auto plain = ParseOptions({"--tcp", "h:1", "--config", "r.xml"}, error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_FALSE(plain->Outlets.Any());
+  const auto o = ParseOptions({"--tcp", "h:1", "--config", "r.xml", "--mqtt", "mqtts://broker.example", "--mqtt-topic",
+                               "site/a/", "--mqtt-qos", "0", "--mqtt-queue", "50", "--mqtt-ca", "ca.pem",
+                               "--mqtt-insecure", "--http", "9100", "--stats-interval", "2.5"},
+                              error);
+  ASSERT_TRUE(o) << error;
+  const TMqttOptions& m = o->Outlets.Mqtt;
+  EXPECT_TRUE(m.On && m.Tls && m.Insecure);
+  EXPECT_EQ(m.Host, "broker.example");
+  EXPECT_EQ(m.Port, 8883);
+  EXPECT_EQ(m.Topic, "site/a");
+  EXPECT_EQ(m.Qos, 0);
+  EXPECT_EQ(m.Queue, 50u);
+  EXPECT_EQ(m.CaFile, "ca.pem");
+  EXPECT_EQ(o->Outlets.Http.Address, "127.0.0.1") << "a port alone listens on loopback";
+  EXPECT_EQ(o->Outlets.Http.Port, 9100);
+  EXPECT_EQ(o->Outlets.StatsInterval, 2.5);
+  const auto any = ParseOptions({"--tcp", "h:1", "--config", "r.xml", "--mqtt", "mqtt://[::1]:1884", "--http", "0.0.0.0:80"}, error);
+  ASSERT_TRUE(any) << error;
+  EXPECT_EQ(any->Outlets.Mqtt.Host, "::1");
+  EXPECT_EQ(any->Outlets.Mqtt.Port, 1884);
+  EXPECT_EQ(any->Outlets.Http.Address, "0.0.0.0");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+      {{"--mqtt", "tcp://h:1"}, "--mqtt tcp://h:1: expected mqtt://"},
+      {{"--mqtt", "mqtt://h:0"}, "a port from 1 to 65535"},
+      {{"--mqtt-qos", "3"}, "--mqtt-qos 3: expected 0, 1 or 2"},
+      {{"--mqtt-topic", "a/#"}, "without the wildcards"},
+      {{"--mqtt-queue", "0"}, "--mqtt-queue 0"},
+      {{"--http", "localhost"}, "--http localhost: expected PORT or ADDRESS:PORT"},
+      {{"--stats-interval", "0"}, "--stats-interval 0"},
+      {{"--mqtt-password", "x"}, "unknown flag '--mqtt-password'"},  // never on the command line
+  };
+  for (const auto& [flags, message] : wrong) {
+    std::vector<std::string> args = {"--tcp", "h:1", "--config", "r.xml"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    EXPECT_FALSE(ParseOptions(args, error)) << flags[0];
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+  }
+}
+
+TEST(PlughostOptions, TheBrokerPasswordComesFromAFileOrTheEnvironment) {
+  TMqttOptions m;
+  std::optional<std::string> password;
+  std::string error;
+  unsetenv("PLUGHOST_MQTT_PASSWORD");
+  ASSERT_TRUE(MqttPassword(m, password, error));
+  EXPECT_FALSE(password);
+  setenv("PLUGHOST_MQTT_PASSWORD", "from-env", 1);
+  ASSERT_TRUE(MqttPassword(m, password, error));
+  EXPECT_EQ(password, "from-env");
+  const auto file = std::filesystem::temp_directory_path() / ("mqtt-password-" + std::to_string(getpid()));
+  std::ofstream(file) << "from-file\nsecond line\n";
+  m.PasswordFile = file.string();
+  ASSERT_TRUE(MqttPassword(m, password, error)) << error;
+  EXPECT_EQ(password, "from-file") << "the file before the environment; its first line";
+  std::filesystem::remove(file);
+  EXPECT_FALSE(MqttPassword(m, password, error));
+  EXPECT_NE(error.find("cannot read the MQTT password file"), std::string::npos) << error;
+  unsetenv("PLUGHOST_MQTT_PASSWORD");
 }
 
 TEST(PlughostOptions, ReadsTheConnectTimeoutAndTheTrace) {
