@@ -32,4 +32,10 @@ void* GetModuleSymbol(ModuleHandle module, std::string_view name);
 // handle names no loaded module.
 std::string GetModuleFileName(ModuleHandle module);
 
+// Loads the library at Path (a host loading its plug-in), with every symbol
+// it needs bound at once and its own symbols kept to itself. The handle is
+// the caller's for the rest of the process. nullptr when it cannot be
+// loaded; error then gives the loader's reason.
+ModuleHandle LoadModule(const std::string& path, std::string& error);
+
 }  // namespace zym
