@@ -41,4 +41,13 @@ trap cleanup EXIT
 # its cause is found this keeps the stage from failing on it; a fault that
 # repeats still fails the stage.
 ctest --preset win64 -j "$jobs" --repeat until-pass:2
-echo "Windows stage: build $((built - start)) s, wine suite $(($(date +%s) - built)) s"
+suite=$(date +%s)
+
+# ---- plughost.exe end to end -------------------------------------------------
+# plughost.exe with dnp3.dll under wine64 prints what the Linux plughost
+# prints: the public captures and a hex dump replayed, the Linux simulator
+# polled over loopback TCP (needs both from the debug build).
+cmake --build --preset debug -j "$jobs" --target plughost outstation-sim >/dev/null
+bash tests/tools/plughost-wine.sh "$wine" build/debug build/win64 ../shared/captures
+echo "Windows stage: build $((built - start)) s, wine suite $((suite - built)) s," \
+     "plughost.exe end to end $(($(date +%s) - suite)) s"

@@ -117,8 +117,15 @@ bool ReadInterfaceOptions(TFileReader& in, bool bigEndian, TInterface& interface
 int64_t MicrosOf(uint64_t stamp, const TInterface& interface) {
   const uint64_t units = interface.UnitsPerSecond;
   const auto seconds = static_cast<int64_t>(stamp / units);
-  const auto fraction = static_cast<int64_t>(static_cast<unsigned __int128>(stamp % units) * 1000000 / units);
-  return (seconds + interface.OffsetSeconds) * 1000000 + fraction;
+  const uint64_t fraction = stamp % units;
+  uint64_t micros;
+  if (units % 1000000 == 0)
+    micros = fraction / (units / 1000000);
+  else if (units <= uint64_t{1} << 44)  // fraction * 10^6 still fits
+    micros = fraction * 1000000 / units;
+  else
+    micros = static_cast<uint64_t>(static_cast<long double>(fraction) * 1e6L / static_cast<long double>(units));
+  return (seconds + interface.OffsetSeconds) * 1000000 + static_cast<int64_t>(micros);
 }
 
 class TPcapngParser {
