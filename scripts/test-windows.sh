@@ -48,6 +48,8 @@ suite=$(date +%s)
 # prints: the public captures and a hex dump replayed, the Linux simulator
 # polled over loopback TCP (needs both from the debug build).
 cmake --build --preset debug -j "$jobs" --target plughost outstation-sim >/dev/null
-bash tests/tools/plughost-wine.sh "$wine" build/debug build/win64 ../shared/captures
+captures=../shared/captures  # beside the repository; a work tree one level deeper finds them too
+[ -d "$captures" ] || captures=../../shared/captures
+bash tests/tools/plughost-wine.sh "$wine" build/debug build/win64 "$captures"
 echo "Windows stage: build $((built - start)) s, wine suite $((suite - built)) s," \
      "plughost.exe end to end $(($(date +%s) - suite)) s"

@@ -231,7 +231,7 @@ class TPcapngParser {
     if (interfaces_.empty()) return Stop("a packet of an interface not described");
     uint32_t captured = std::min<uint32_t>(*wire, static_cast<uint32_t>(body.Left()));
     if (interfaces_[0].SnapLength != 0) captured = std::min(captured, interfaces_[0].SnapLength);
-    Add(0, *wire, *body.Take(captured));
+    Add(MicrosOf(0, interfaces_[0]), *wire, *body.Take(captured));
     return true;
   }
 
