@@ -57,8 +57,11 @@ class TIntfRef {
   I* p_ = nullptr;
 };
 
-// Variants at the boundary. A zymVARIANT and a TVarData are the same 16 bytes.
+// Variants at the boundary. A zymVARIANT and a TVarData are the same bytes
+// (the system's VARIANT on Windows).
 static_assert(sizeof(zymVARIANT) == sizeof(TVarData), "one variant layout");
+static_assert(offsetof(zymVARIANT, vt) == offsetof(TVarData, VType), "type code where the other has it");
+static_assert(offsetof(zymVARIANT, u) == offsetof(TVarData, VInt64), "payload where the other has it");
 // Takes over a variant handed out by an interface (the caller's copy).
 Variant AdoptVariant(zymVARIANT& raw);
 // A copy of value for the receiver, who clears it.

@@ -13,7 +13,7 @@
  * zero-terminated 8-bit text in the process ANSI code page (Windows-1252 on
  * POSIX), the "W" flavour as zero-terminated UTF-16 text (converted to the ANSI
  * code page inside; characters it cannot hold are lost). Values always travel
- * as 16-byte variants (zymVARIANT).
+ * as variants (zymVARIANT) in the layout of the system's VARIANT.
  *
  * Identities. An item interface answers QueryInterface for IID_IzymParamsListItemA
  * and IID_IzymParamsListItemW with one and the same pointer (the W table begins
@@ -23,7 +23,7 @@
  *
  * Results. Methods returning int32_t are HRESULT methods: ZYM_S_OK on success,
  * ZYM_E_UNEXPECTED when anything failed inside. Before doing anything they set
- * their out-interface to NULL and all 16 bytes of their out-variant to zero;
+ * their out-interface to NULL and every byte of their out-variant to zero;
  * on failure these stay cleared. The other methods return their value directly
  * (a neutral value - 0, NULL, false - when they cannot do their work).
  *
@@ -98,7 +98,11 @@ typedef ZYMPARAMS_CHAR16 zymChar16;
 #define ZYM_ROW_MARKER_TYPE 0xFF01u
 
 /* ---- Variants -------------------------------------------------------------
- * The 16-byte OLE Automation variant. Type codes: */
+ * The OLE Automation variant: a 16-bit type code, three reserved words and
+ * the payload at offset 8. On Windows it is the system's VARIANT, whose
+ * payload also holds a record (two pointers): 16 bytes on x86, 24 on x86-64;
+ * there a host may clear and copy these values with oleaut32 (VariantClear,
+ * VariantCopy). Elsewhere it is 16 bytes. Type codes: */
 enum {
   ZYM_VT_EMPTY = 0, ZYM_VT_NULL = 1, ZYM_VT_I2 = 2, ZYM_VT_I4 = 3, ZYM_VT_R4 = 4,
   ZYM_VT_R8 = 5, ZYM_VT_CY = 6, ZYM_VT_DATE = 7, ZYM_VT_BSTR = 8, ZYM_VT_BOOL = 11,
@@ -125,10 +129,20 @@ typedef struct zymVARIANT {
     uint32_t ulVal;
     int64_t llVal;
     const void *ptr;  /* payload of ZYM_VT_STRING and ZYM_VT_USTRING */
+#ifdef _WIN32
+    struct {
+      void *pvRecord;
+      void *pRecInfo;
+    } record;         /* the system's VT_RECORD payload; sizes the union as VARIANT's */
+#endif
   } u;
 } zymVARIANT;
 
+#if defined(_WIN64)
+ZYMPARAMS_STATIC_ASSERT(sizeof(zymVARIANT) == 24, "a variant is the 24 bytes of the system's VARIANT");
+#else
 ZYMPARAMS_STATIC_ASSERT(sizeof(zymVARIANT) == 16, "a variant is 16 bytes");
+#endif
 ZYMPARAMS_STATIC_ASSERT(offsetof(zymVARIANT, u) == 8, "variant payload at 8");
 
 /* ---- Interface identifiers ----------------------------------------------- */

@@ -12,9 +12,12 @@ namespace zym {
 uint32_t SystemCodePage();
 
 // Decodes text written in the given Windows code page number (1250..1258,
-// 874, 932, 936, 949, 950, 1361). Bytes that are not valid in it become
-// U+FFFD; a code page this platform cannot convert decodes as the system
-// code page.
+// 874, 932, 936, 949, 950, 1361) as Windows does: an octet that a
+// single-byte code page leaves undefined becomes what the system's table
+// gives for it (windows-1251 0x98 is U+0098) on every system. Bytes that
+// start no character of a multi-byte code page become U+FFFD on POSIX and
+// the code page's default character on Windows. A code page this platform
+// cannot convert decodes as the system code page.
 std::u16string CodePageToWide(uint32_t codePage, std::string_view text);
 
 // The calling thread's locale as a Windows locale number (1033 en-US, 1031

@@ -32,10 +32,12 @@ void* GetModuleSymbol(ModuleHandle module, std::string_view name);
 // handle names no loaded module.
 std::string GetModuleFileName(ModuleHandle module);
 
-// Loads the library at Path (a host loading its plug-in), with every symbol
-// it needs bound at once and its own symbols kept to itself. The handle is
-// the caller's for the rest of the process. nullptr when it cannot be
-// loaded; error then gives the loader's reason.
+// Loads the library at Path with everything it needs (a library already
+// loaded gets one more reference); nullptr when it cannot be loaded, and then
+// error, when given, has the loader's reason. Unlike the handles above, this
+// one is owned: UnloadModule gives it back.
+ModuleHandle LoadModule(const std::string& path);
 ModuleHandle LoadModule(const std::string& path, std::string& error);
+void UnloadModule(ModuleHandle module);
 
 }  // namespace zym

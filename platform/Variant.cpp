@@ -180,18 +180,6 @@ double RoundEven(double v) { return std::nearbyint(v); }
 
 }  // namespace
 
-void VarDataClear(TVarData& v) {
-  if (v.VType == varOleStr && v.VOleStr != nullptr) zymSysFreeString(v.VOleStr);
-  std::memset(&v, 0, sizeof v);
-}
-
-void VarDataCopy(TVarData& dest, const TVarData& src) {
-  if (&dest == &src) return;
-  VarDataClear(dest);
-  dest = src;
-  if (src.VType == varOleStr && src.VOleStr != nullptr) dest.VOleStr = AllocWide(BstrView(src.VOleStr));
-}
-
 void Variant::CopyWideFrom(const TVarData& src) {
   if (src.VOleStr == nullptr) return;
   d_.VType = varEmpty;  // until the copy exists, d_ owns nothing

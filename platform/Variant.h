@@ -1,9 +1,12 @@
 #pragma once
-// The 16-byte OLE Automation variant and the conversions the plug-in uses.
+// The OLE Automation variant and the conversions the plug-in uses.
 //
-// TVarData is the raw layout that crosses the module boundary. Variant owns
-// one: copying duplicates its wide text, destruction frees it. Wide text
-// (varOleStr) is a BSTR from the runtime's shared allocator.
+// TVarData is the raw layout that crosses the module boundary: on Windows
+// the system's VARIANT (16 bytes on x86, 24 on x86-64, where its payload
+// also holds a record of two pointers), elsewhere a record of 16 bytes.
+// Variant owns one: copying duplicates its wide text, destruction frees it.
+// Wide text (varOleStr) is a BSTR from the runtime's shared allocator
+// (oleaut32 on Windows).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,12 +43,24 @@ struct TVarData {
     int64_t VInt64;
     void* VPointer;
     uint8_t VRaw[8];
+#ifdef _WIN32
+    struct {
+      void* PRecord;
+      void* RecInfo;
+    } VRecord;  // the system's record payload: makes the union as wide as VARIANT's
+#endif
   };
 };
+#if defined(_WIN64)
+static_assert(sizeof(TVarData) == 24, "variant layout: the system's VARIANT");
+#else
 static_assert(sizeof(TVarData) == 16, "variant layout");
+#endif
 static_assert(offsetof(TVarData, VInt64) == 8, "variant payload offset");
 
-// Raw helpers for code that handles TVarData owned by someone else.
+// Raw helpers for code that handles TVarData owned by someone else; on
+// Windows they are the system's (VariantClear, VariantCopy) for every OLE
+// type, so what either side allocated the other may free.
 void VarDataClear(TVarData& v);                         // frees wide text, sets Empty
 void VarDataCopy(TVarData& dest, const TVarData& src);  // deep copy into cleared dest
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/AnsiText.h"
+#include "platform/posix/CodePageGaps.h"
 
 namespace zym {
 namespace {
@@ -34,7 +35,8 @@ const char* IconvName(uint32_t codePage) {
 
 class Converter {
  public:
-  explicit Converter(const char* from) : cd_(iconv_open("UTF-16LE", from)) {}
+  Converter(uint32_t codePage, const char* from)
+      : codePage_(codePage), singleByte_(IsSingleByteCodePage(codePage)), cd_(iconv_open("UTF-16LE", from)) {}
   ~Converter() {
     if (Valid()) iconv_close(cd_);
   }
@@ -42,8 +44,10 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
   bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-  // Converts in steps; a byte that starts no valid character becomes U+FFFD
-  // and conversion goes on after it, as does an incomplete last character.
+  // Converts in steps; a byte that starts no valid character becomes what
+  // the system gives for it in a single-byte code page (see CodePageGaps.h),
+  // U+FFFD in the others, and conversion goes on after it, as does an
+  // incomplete last character.
   std::u16string Convert(std::string_view text) {
     std::u16string out;
     char* in = const_cast<char*>(text.data());
@@ -57,7 +61,7 @@ class Converter {
       if (done != static_cast<size_t>(-1)) continue;
       if (errno == E2BIG) continue;
       Flush(out);
-      out += u'\uFFFD';  // EILSEQ or EINVAL
+      out += singleByte_ ? UndefinedOctetToWide(codePage_, static_cast<uint8_t>(*in)) : u'\uFFFD';  // EILSEQ or EINVAL
       ++in;
       --inLeft;
     }
@@ -84,6 +88,8 @@ class Converter {
       out += static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   }
 
+  uint32_t codePage_;
+  bool singleByte_;
   iconv_t cd_;
 };
 
@@ -96,7 +102,7 @@ uint32_t SystemCodePage() { return 1252; }
 std::u16string CodePageToWide(uint32_t codePage, std::string_view text) {
   const char* name = IconvName(codePage);
   if (codePage == SystemCodePage() || name == nullptr) return AnsiToWide(text);
-  Converter converter(name);
+  Converter converter(codePage, name);
   if (!converter.Valid()) return AnsiToWide(text);
   return converter.Convert(text);
 }

@@ -122,4 +122,13 @@ ModuleHandle LoadModule(const std::string& path, std::string& error) {
   return handle;
 }
 
+ModuleHandle LoadModule(const std::string& path) {
+  std::string error;
+  return LoadModule(path, error);
+}
+
+void UnloadModule(ModuleHandle module) {
+  if (module != nullptr) dlclose(module);
+}
+
 }  // namespace zym

@@ -12,8 +12,9 @@ uint32_t SystemCodePage() { return ::GetACP(); }
 std::u16string CodePageToWide(uint32_t codePage, std::string_view text) {
   if (text.empty()) return {};
   if (!::IsValidCodePage(codePage) || text.size() > 0x7FFFFFFF) return AnsiToWide(text);
-  // Without MB_ERR_INVALID_CHARS a byte that is invalid in the code page
-  // becomes U+FFFD (or the code page's own default character).
+  // Without MB_ERR_INVALID_CHARS an octet that the code page leaves
+  // undefined becomes what the system's table gives for it (the POSIX side
+  // gives the same for single-byte code pages).
   const int length = static_cast<int>(text.size());
   const int needed = ::MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
   if (needed <= 0) return AnsiToWide(text);

@@ -97,4 +97,13 @@ ModuleHandle LoadModule(const std::string& path, std::string& error) {
   return module;
 }
 
+ModuleHandle LoadModule(const std::string& path) {
+  std::string error;
+  return LoadModule(path, error);
+}
+
+void UnloadModule(ModuleHandle module) {
+  if (module != nullptr) ::FreeLibrary(static_cast<HMODULE>(module));
+}
+
 }  // namespace zym

@@ -170,9 +170,36 @@ TEST(LanguageFile, BadInputKeepsEverythingReadableAroundIt) {
   EXPECT_EQ(entries.at(std::string("Zero\0byte", 9)), u"Null");
 }
 
-TEST(LanguageFile, InvalidBytesInACodePageBecomeReplacementCharacters) {
-  // 0x98 is unassigned in Windows-1251; 0x81 alone is half a Shift-JIS character.
-  EXPECT_EQ(Read("Charset=windows-1251\nEN:>a\nDE:>\x98\xC0\n\n"), (Entries{{"a", u"\uFFFD\u0410"}}));
+// An octet that a single-byte code page leaves undefined reads as the
+// system converts it on Windows: a control of the same number for 0x80 to
+// 0x9F, a private-use character of the system's table for the others. The
+// same table runs on every system, so a file reads alike everywhere.
+TEST(LanguageFile, UndefinedOctetsOfASingleByteCodePageReadAsWindowsReadsThem) {
+  struct Case {
+    const char* charset;
+    const char* octets;
+    std::u16string text;
+  } cases[] = {
+      {"windows-1251", "\x98\xC0", u"\u0098\u0410"},
+      {"windows-1250", "\x81\x83\x88\x90\x98\x8A", u"\u0081\u0083\u0088\u0090\u0098\u0160"},
+      {"windows-1252", "\x81\x8D\x8F\x90\x9D\x80", u"\u0081\u008D\u008F\u0090\u009D\u20AC"},
+      {"windows-1253", "\xAA\xD2\xFF\x81\xC1", u"\uF8F9\uF8FA\uF8FB\u0081\u0391"},
+      {"windows-1254", "\x8E\x9E\xD0", u"\u008E\u009E\u011E"},
+      {"windows-1255", "\xCA\xD9\xDF\xFB\xFC\xFF\x9F\xE0", u"\u05BA\uF88D\uF893\uF894\uF895\uF896\u009F\u05D0"},
+      {"windows-1257", "\xA1\xA5\x98\xC0", u"\uF8FC\uF8FD\u0098\u0104"},
+      {"windows-874", "\xDB\xDE\xFC\xFF\x81\xA1", u"\uF8C1\uF8C4\uF8C5\uF8C8\u0081\u0E01"},
+      // A letter held back for a combining mark still comes before the octet.
+      {"windows-1258", "C\x81\xCD", u"C\u0081\u00CD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset);
+    EXPECT_EQ(Read(std::string("Charset=") + c.charset + "\nEN:>a\nDE:>" + c.octets + "\n\n"), (Entries{{"a", c.text}}));
+  }
+}
+
+// A multi-byte code page has no such rule in common: Windows gives its own
+// default character where a character is cut short, POSIX U+FFFD.
+TEST(LanguageFile, CutShortMultiByteCharacterBecomesAReplacementCharacter) {
   EXPECT_EQ(Read("Charset=shift-jis\nEN:>a\nDE:>A\x81\n\n"), (Entries{{"a", u"A\uFFFD"}}));
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/zymParamLst.h"
 #include "localisation/TWtranslator.h"
+#include "platform/Modules.h"
 #include "plugins/zymModuleLanguage.h"
 #include "plugins/zymPluginCall.h"
 #include "plugins/zymPluginModule.h"
@@ -56,7 +57,7 @@ const char kGermanModule[] =
 
 TEST_F(ModuleLanguageTest, WithoutALanguageFileNothingIsTranslated) {
   auto module = Module<TzymPlugin>("");
-  EXPECT_EQ(module->ModuleName, "dnp3test.so");
+  EXPECT_EQ(module->ModuleName, kLibraryName);
   EXPECT_EQ(module->Translator->LanguageFile(), "");
   EXPECT_EQ(module->Language, "EN");
   EXPECT_FALSE(module->Translated);
@@ -70,8 +71,8 @@ TEST_F(ModuleLanguageTest, WithoutALanguageFileNothingIsTranslated) {
 TEST_F(ModuleLanguageTest, TheModulesOwnFileChoosesTheLanguageAndTranslatesAtCreation) {
   auto module = Module<TzymPlugin>(kGermanModule);
   EXPECT_EQ(module->Translator->LanguageFile(),
-            FolderOf(std::filesystem::read_symlink("/proc/self/exe").string()) + "plugins.lng|" +
-                folder.Path("dnp3test.lng"));
+            FolderOf(GetModuleFileName(nullptr)) + "plugins.lng|" + FolderOf(GetModuleFileName(handle)) +
+                "dnp3test.lng");
   EXPECT_EQ(module->Language, "DE");
   EXPECT_TRUE(module->Translated);
   EXPECT_EQ(module->MsgNoData, "Keine Daten");

@@ -10,6 +10,9 @@ _Static_assert(sizeof(void *) == 4, "compiled for a 32-bit target");
 _Static_assert(sizeof(TPluginCallRec) == 102, "call record");
 _Static_assert(sizeof(TPluginDataBlock) == 13, "data block");
 _Static_assert(sizeof(TPluginModuleInfo) == 33, "module information header");
+/* The system's VARIANT on x86: the same 16 bytes as the portable record. */
+_Static_assert(sizeof(zymVARIANT) == 16, "variant");
+_Static_assert(offsetof(zymVARIANT, u) == 8, "variant payload");
 
 #define SLOT(vtbl, method, slot) \
   _Static_assert(offsetof(vtbl, method) == (slot) * sizeof(void *), #vtbl "." #method " in slot " #slot)

@@ -102,6 +102,22 @@ static long IntOf(const zymVARIANT *v) {
   }
 }
 
+#ifdef _WIN32
+/* A Windows host copies and clears the plug-in's values with oleaut32: the
+ * variant is the system's VARIANT, its text the system's BSTR. */
+#include <oleauto.h>
+_Static_assert(sizeof(zymVARIANT) == sizeof(VARIANT), "the header's variant is the system's");
+_Static_assert(offsetof(zymVARIANT, u.bstrVal) == offsetof(VARIANT, bstrVal), "text where the system has it");
+static void Copy(zymVARIANT *to, const zymVARIANT *from) {
+  memset(to, 0, sizeof *to);
+  /* VariantCopy takes its source as not const, but does not change it. */
+  if (FAILED(VariantCopy((VARIANT *)to, (VARIANT *)(uintptr_t)from))) memset(to, 0, sizeof *to);
+}
+static void ClearValue(zymVARIANT *v) {
+  VariantClear((VARIANT *)v);
+  memset(v, 0, sizeof *v);
+}
+#else
 static void Copy(zymVARIANT *to, const zymVARIANT *from) {
   *to = *from;
   if (from->vt == ZYM_VT_BSTR) to->u.bstrVal = zymSysAllocStringLen(from->u.bstrVal, zymSysStringLen(from->u.bstrVal));
@@ -111,6 +127,7 @@ static void ClearValue(zymVARIANT *v) {
   if (v->vt == ZYM_VT_BSTR) zymSysFreeString(v->u.bstrVal);
   memset(v, 0, sizeof *v);
 }
+#endif
 
 static HostItem *Find(HostList *list, const char *name) {
   for (int32_t i = 0; i < list->count; ++i)

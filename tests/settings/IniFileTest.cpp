@@ -22,6 +22,24 @@ std::string ReadText(const std::string& path) {
   return text;
 }
 
+// The line end of written INI text: the system's own.
+#ifdef _WIN32
+constexpr std::string_view kLineEnd = "\r\n";
+#else
+constexpr std::string_view kLineEnd = "\n";
+#endif
+
+// The lines of written text, each of which must end with kLineEnd; a last
+// line without one shows as "<no line end>" after it.
+using Lines = std::vector<std::string>;
+Lines LinesOf(std::string_view text) {
+  Lines lines;
+  for (size_t end; (end = text.find(kLineEnd)) != std::string_view::npos; text.remove_prefix(end + kLineEnd.size()))
+    lines.emplace_back(text.substr(0, end));
+  if (!text.empty()) lines.insert(lines.end(), {std::string(text), "<no line end>"});
+  return lines;
+}
+
 TEST(IniFile, ReadsKeysAndSectionsWithoutLetterCase) {
   auto ini = IniFile::FromText("x.ini",
                                "; comment\n"
@@ -75,8 +93,8 @@ TEST(IniFile, BrokenSectionLineIsIgnoredWithoutTheKeyAfterIt) {
     again->WriteString(c.section, c.key, "9");
     EXPECT_EQ(again->Text(), saved);
   }
-  const std::string wellFormed = "[A]\na=1\n\n\n[S]\nk=v\n";
-  EXPECT_EQ(IniFile::FromText("x.ini", wellFormed)->Text(), wellFormed);
+  EXPECT_EQ(LinesOf(IniFile::FromText("x.ini", "[A]\na=1\n\n\n[S]\nk=v\n")->Text()),
+            (Lines{"[A]", "a=1", "", "", "[S]", "k=v"}));
 }
 
 // Each of these, written as it is, would read back as other sections or keys.
@@ -103,7 +121,7 @@ TEST(IniFile, RefusesWhatOneLineCannotCarry) {
     auto ini = IniFile::FromText("x.ini", "[Common]\nLeft=326\n");
     EXPECT_THROW(ini->WriteString(c.section, c.key, c.value), EFileError) << c.key << "=" << c.value;
     EXPECT_FALSE(ini->Modified());
-    EXPECT_EQ(ini->Text(), "[Common]\nLeft=326\n");
+    EXPECT_EQ(LinesOf(ini->Text()), (Lines{"[Common]", "Left=326"}));
   }
   auto ini = IniFile::FromText("x.ini", "");
   ini->WriteString("Common", "Left;x", "a=b;c#d]");  // inside a line these are plain text
@@ -159,7 +177,7 @@ TEST(IniFile, ChangesAreWrittenBackOnceAndOnlyWhenMade) {
     ini.EraseSection("OTHER");
     ini.UpdateFile();
   }
-  EXPECT_EQ(ReadText(path), "[Common]\nLeft=326\nName=\n");
+  EXPECT_EQ(LinesOf(ReadText(path)), (Lines{"[Common]", "Left=326", "Name="}));
 
   IniFile ini(path);
   ini.WriteString("Common", "Left", "326");  // same value: no change
@@ -169,7 +187,7 @@ TEST(IniFile, ChangesAreWrittenBackOnceAndOnlyWhenMade) {
   EXPECT_TRUE(ini.Modified());
   EXPECT_TRUE(ini.SectionExists("Common"));  // the section stays, now empty of Name
   ini.UpdateFile();
-  EXPECT_EQ(ReadText(path), "[Common]\nLeft=326\n");
+  EXPECT_EQ(LinesOf(ReadText(path)), (Lines{"[Common]", "Left=326"}));
 }
 
 TEST(IniFile, WritingThroughALinkKeepsTheLink) {
@@ -180,7 +198,7 @@ TEST(IniFile, WritingThroughALinkKeepsTheLink) {
   ini.WriteString("S", "k", "v");
   ini.UpdateFile();
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(ReadText(target), "[S]\nk=v\n");
+  EXPECT_EQ(LinesOf(ReadText(target)), (Lines{"[S]", "k=v"}));
 }
 
 TEST(IniFile, UnreadableFileIsAnError) {

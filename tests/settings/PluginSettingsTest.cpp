@@ -15,7 +15,7 @@ namespace {
 struct FakeModule {
   uint8_t ModuleRegistryRoot1 = rrHKEY_LOCAL_MACHINE;
   uint8_t ModuleRegistryRoot2 = rrHKEY_CURRENT_USER;
-  std::string ModuleRegistryPath = "\\Software\\Maker\\App";
+  std::string ModuleRegistryPath = zymtest::KeyOfThisTest();
   std::string INISectionPrefix;
   std::string INIFile;
   std::atomic<bool> SettingsBusy{false};

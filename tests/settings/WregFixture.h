@@ -21,9 +21,16 @@ inline void SetLines(zym::TStringList& list, std::initializer_list<const char*> 
   for (const char* line : lines) list.Add(line);
 }
 
+// Each test keeps its settings below a key named after it: on Windows the
+// registry is the system's, shared by every test of the run.
+inline std::string KeyOfThisTest() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string("\\Software\\Maker\\") + test->test_suite_name() + "." + test->name();
+}
+
 class WregFixture : public ::testing::Test {
  protected:
-  static constexpr const char* kBase = "\\Software\\Maker\\App";
+  const std::string kBase = KeyOfThisTest();
 
   void SetUp() override {
     SetEnv("ZYM_REGISTRY_DIR", folder_.Path());
@@ -31,6 +38,10 @@ class WregFixture : public ::testing::Test {
     store_.RegistryPath = kBase;
   }
   void TearDown() override {
+    for (zym::RegRoot root : {zym::RegRoot::LocalMachine, zym::RegRoot::CurrentUser}) {
+      zym::Registry reg;
+      if (reg.SelectRoot(root) && reg.KeyExists(kBase)) reg.DeleteKey(kBase);
+    }
     UnsetEnv("ZYM_REGISTRY_DIR");
     UnsetEnv("ZYM_LOCK_DIR");
   }

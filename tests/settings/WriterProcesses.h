@@ -17,6 +17,11 @@ inline void RunWritersAtOnce(const char* mode, const std::string& path, int proc
   for (int p = 0; p < processes; ++p)
     commands.push_back(std::string("\"") + SETTINGS_WRITER + "\" " + mode + " \"" + path + "\" p" + std::to_string(p) +
                        "_ " + std::to_string(passes));
+#ifdef _WIN32
+  // The command processor drops the first and the last quote of a command
+  // that begins with one: a pair around the whole keeps the others.
+  for (std::string& command : commands) command = "\"" + command + "\"";
+#endif
   std::vector<int> results(commands.size(), -1);
   {
     std::vector<std::jthread> starters;

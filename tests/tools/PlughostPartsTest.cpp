@@ -77,6 +77,8 @@ TEST(PlughostOptions, RefusesMalformedFlagsNamingThem) {
       {{"--tcp", "h:1", "--config", "r.xml", "--log-level", "debug"}, "--log-level"},
       {{"--tcp", "h:1", "--config"}, "--config needs a value"},
       {{"--tcp", "h:1", "--bogus"}, "--bogus"},
+      {{"--tcp", "h:1", "--config", "r.xml", "--raw=0"}, "--raw takes no value"},
+      {{"--tcp", "h:1", "--config", "r.xml", "--fast=no"}, "--fast takes no value"},
       {{"--config", "r.xml"}, "no port"},
       {{"--tcp", "h:1"}, "--config"},
   };
@@ -364,6 +366,33 @@ TEST(PlughostPacket, RawFramesArePrintedOnlyWhenAskedFor) {
   // The table's name column is as wide as the longest name printed.
   const std::string table = FormatPacket({TFormat::Table, false}, p, 1);
   EXPECT_NE(table.find("\n  DI0" + std::string(11, ' ') + "1\n"), std::string::npos) << table;
+}
+
+// A JSON line reuses what the names at each place of the packet before made
+// of their text: a place whose name or type changed is printed anew.
+TEST(PlughostPacket, JsonLinesFollowNamesAndTypesThatChangeFromPacketToPacket) {
+  const auto line = [](std::initializer_list<std::pair<const char*, zymVARIANT>> values) {
+    THostList list;
+    for (const auto& [name, value] : values) Add(list, name, value);
+    const std::string text = FormatPacket({TFormat::Jsonl}, PacketOf(list), 1);
+    return text.substr(text.find("\"values\""));
+  };
+  const zymVARIANT one = Variant(ZYM_VT_UI4, [](zymVARIANT& v) { v.u.ulVal = 1; });
+  const zymVARIANT half = Variant(ZYM_VT_R8, [](zymVARIANT& v) { v.u.dblVal = 0.5; });
+  const zymVARIANT yes = Variant(ZYM_VT_BOOL, [](zymVARIANT& v) { v.u.boolVal = -1; });
+  const zymVARIANT stamp = Variant(ZYM_VT_DATE, [](zymVARIANT& v) { v.u.date = 25569.5; });
+  EXPECT_EQ(line({{"DI0", one}, {"DI0_ONLINE", yes}}),
+            "\"values\": [{\"name\": \"DI0\", \"type\": \"u32\", \"value\": 1}, "
+            "{\"name\": \"DI0_ONLINE\", \"type\": \"bool\", \"value\": true}]}\n");
+  EXPECT_EQ(line({{"DI0", half}, {"DI1", yes}}),
+            "\"values\": [{\"name\": \"DI0\", \"type\": \"f64\", \"value\": 0.5}, "
+            "{\"name\": \"DI1\", \"type\": \"bool\", \"value\": true}]}\n");
+  EXPECT_EQ(line({{"DATA_PACKET", TValue::Text("\x05\x64").Raw()}, {"DI1", yes}}),
+            "\"values\": [{\"name\": \"DI1\", \"type\": \"bool\", \"value\": true}]}\n");
+  // The same type at the place of a name of another zone.
+  EXPECT_EQ(line({{"DI0_TIME", stamp}}),
+            "\"values\": [{\"name\": \"DI0_TIME\", \"type\": \"datetime\", \"value\": \"1970-01-01T12:00:00.000Z\"}]}\n");
+  EXPECT_EQ(line({{"DATE_TIME_STAMP", stamp}}).find("12:00:00.000Z"), std::string::npos) << "local time, not UTC";
 }
 
 TEST(PlughostPacket, PrintingAppendsToTheCallersBuffer) {

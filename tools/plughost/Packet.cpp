@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "PacketTable.h"
 #include "TextScan.h"
@@ -121,23 +122,50 @@ void AppendJsonValue(std::string& out, const zymVARIANT& v, TZone zone) {
 
 // ---- JSON Lines and CSV ------------------------------------------------------------
 
+// What a value's name makes of its JSON: the text up to its value, and what
+// the name decides. Kept per position in the packet: the next packet of a
+// data source, or of another polled with the same requests, has the same
+// names in the same places, so a value costs a comparison of its name.
+struct TJsonName {
+  std::string Name;
+  TValueType Type = TValueType::Null;
+  std::string Text;  // {"name": "...", "type": "...", "value":
+  bool RawFrame = false;
+  TZone Zone = TZone::Utc;
+
+  void Make(const TItem& item, TValueType type) {
+    Name = item.Name;
+    Type = type;
+    RawFrame = IsRawFrameValue(item);
+    Zone = ZoneOf(item);
+    Text.assign("{\"name\": "sv);
+    AppendJsonName(Text, item.Name);
+    Text += ", \"type\": \""sv;
+    Text += TypeName(type);
+    Text += "\", \"value\": "sv;
+  }
+};
+
 void AppendJsonLine(std::string& out, const TPrintChoice& choice, const TPacket& p) {
+  thread_local std::vector<TJsonName> names;
   out += "{\"data_source\": "sv;
   AppendNumber(out, p.DataSource);
   out += ", \"received\": \""sv;
   AppendUtcTime(out, p.Received);
   out += "\", \"values\": ["sv;
+  const size_t count = static_cast<size_t>(p.Count());
+  if (names.size() < count) names.resize(count);
   bool first = true;
-  for (int i = 0; i < p.Count(); ++i) {
-    const TItem& item = p.Value(i);
-    if (!Printed(choice, item)) continue;
-    out += first ? "{\"name\": "sv : ", {\"name\": "sv;
+  for (size_t i = 0; i < count; ++i) {
+    const TItem& item = p.Value(static_cast<int>(i));
+    const TValueType type = TypeOf(item.Value.Raw());
+    TJsonName& name = names[i];
+    if (name.Type != type || name.Name != item.Name || name.Text.empty()) name.Make(item, type);
+    if (name.RawFrame && !choice.Raw) continue;
+    if (!first) out += ", "sv;
     first = false;
-    AppendJsonName(out, item.Name);
-    out += ", \"type\": \""sv;
-    out += TypeName(TypeOf(item.Value.Raw()));
-    out += "\", \"value\": "sv;
-    AppendJsonValue(out, item.Value.Raw(), ZoneOf(item));
+    out += name.Text;
+    AppendJsonValue(out, item.Value.Raw(), name.Zone);
     out += '}';
   }
   out += "]}\n"sv;

@@ -1,0 +1,69 @@
+// Clearing and copying raw variants on Windows: TVarData is the system's
+// VARIANT, and the OLE types the module uses are cleared and copied by
+// oleaut32, so a host that clears or copies them there does what we do.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "base/zymExceptions.h"
+#include "platform/Variant.h"
+
+namespace zym {
+
+static_assert(sizeof(TVarData) == sizeof(VARIANT), "TVarData is the system's VARIANT");
+static_assert(offsetof(TVarData, VType) == offsetof(VARIANT, vt));
+static_assert(offsetof(TVarData, VSmallInt) == offsetof(VARIANT, iVal));
+static_assert(offsetof(TVarData, VInteger) == offsetof(VARIANT, lVal));
+static_assert(offsetof(TVarData, VDouble) == offsetof(VARIANT, dblVal));
+static_assert(offsetof(TVarData, VOleStr) == offsetof(VARIANT, bstrVal));
+static_assert(offsetof(TVarData, VInt64) == offsetof(VARIANT, llVal));
+static_assert(offsetof(TVarData, VRecord.PRecord) == offsetof(VARIANT, pvRecord));
+static_assert(offsetof(TVarData, VRecord.RecInfo) == offsetof(VARIANT, pRecInfo));
+static_assert(varSmallint == VT_I2 && varInteger == VT_I4 && varSingle == VT_R4 && varDouble == VT_R8 &&
+              varCurrency == VT_CY && varDate == VT_DATE && varOleStr == VT_BSTR && varBoolean == VT_BOOL &&
+              varShortInt == VT_I1 && varByte == VT_UI1 && varWord == VT_UI2 && varLongWord == VT_UI4 &&
+              varInt64 == VT_I8, "the module's type codes are the system's");
+
+namespace {
+
+VARIANT* System(TVarData& v) { return reinterpret_cast<VARIANT*>(&v); }
+// VariantCopy takes its source as not const, but does not change it.
+VARIANT* System(const TVarData& v) { return reinterpret_cast<VARIANT*>(const_cast<TVarData*>(&v)); }
+
+// The OLE types the module itself stores; anything else (the module's own
+// text types, whose payload it does not own, and types it never makes) is
+// moved bit by bit, as on every other system.
+bool IsModuleOleType(uint16_t vt) {
+  switch (vt) {
+    case varEmpty: case varNull: case varSmallint: case varInteger: case varSingle: case varDouble:
+    case varCurrency: case varDate: case varOleStr: case varBoolean: case varShortInt: case varByte:
+    case varWord: case varLongWord: case varInt64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void VarDataClear(TVarData& v) {
+  if (IsModuleOleType(v.VType)) ::VariantClear(System(v));
+  std::memset(&v, 0, sizeof v);
+}
+
+void VarDataCopy(TVarData& dest, const TVarData& src) {
+  if (&dest == &src) return;
+  VarDataClear(dest);
+  if (!IsModuleOleType(src.VType)) {
+    dest = src;
+    return;
+  }
+  if (FAILED(::VariantCopy(System(dest), System(src)))) {
+    std::memset(&dest, 0, sizeof dest);
+    throw EOutOfResources("Not enough memory to copy a variant");
+  }
+}
+
+}  // namespace zym
