@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows stage: builds dnp3.dll for x86-64 and x86 (presets win64 and
 # win32; the 32-bit build proves its layout at compile time and checks its
-# export table after linking) and runs the 64-bit suite under wine64, all in
-# one wine session in a temporary prefix. Needs the debug build's tools
+# export table after linking) and runs the 64-bit suite under wine64, then
+# plughost.exe against the Linux plughost, all in one wine session in a
+# temporary prefix. Needs the debug build's tools
 # (build/debug). Skipped when ZYM_WINDOWS_TESTS=0 or wine64 is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
