@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "CaptureFile.h"
+#include "CaptureReader.h"
 #include "FileText.h"
 #include "base/zymOctets.h"
 #include "dnp3/LinkFrame.h"

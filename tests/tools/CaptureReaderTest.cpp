@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CaptureFile.h"
+#include "CaptureReader.h"
 
 namespace plughost {
 namespace {
@@ -39,10 +39,10 @@ TOctets Frame(size_t n, uint8_t seed) {
   return frame;
 }
 
-TOctets Pcap(bool bigEndian, bool nanos, uint32_t linkType) {
+TOctets Pcap(bool bigEndian, bool nanos, uint32_t linkType, uint16_t minorVersion = 4, uint32_t snapLength = 65535) {
   TWriter w{bigEndian, {}};
   w.U(nanos ? 0xA1B23C4D : 0xA1B2C3D4, 4);
-  w.U(2, 2), w.U(4, 2), w.U(0, 4), w.U(0, 4), w.U(65535, 4), w.U(linkType, 4);
+  w.U(2, 2), w.U(minorVersion, 2), w.U(0, 4), w.U(0, 4), w.U(snapLength, 4), w.U(linkType, 4);
   const uint32_t fractions[] = {123456, 999999};
   for (int i = 0; i < 2; ++i) {
     const TOctets frame = Frame(60 + i, static_cast<uint8_t>(i));
@@ -120,7 +120,7 @@ void ExpectSameAsLibpcap(const std::string& path, const TOctets& octets) {
   }
 }
 
-TEST(CaptureFile, ReadsEveryFormAsLibpcapDoes) {
+TEST(CaptureReader, ReadsEveryFormAsLibpcapDoes) {
   struct TCase {
     const char* Name;
     TOctets Octets;
@@ -129,6 +129,9 @@ TEST(CaptureFile, ReadsEveryFormAsLibpcapDoes) {
       {"pcap, little-endian, microseconds", Pcap(false, false, 1)},
       {"pcap, big-endian, nanoseconds", Pcap(true, true, 1)},
       {"pcap of raw IP (101 in the file)", Pcap(false, false, 101)},
+      {"pcap of version 2.1: the lengths the other way round", Pcap(false, false, 1, 1)},
+      {"pcap of version 2.3: the lengths swapped where the captured one is larger", Pcap(true, false, 1, 3)},
+      {"pcap with packets longer than its snapshot length", Pcap(false, true, 1, 4, 32)},
       {"pcap whose last packet breaks off", Cut(Pcap(false, false, 1), 7)},
       {"pcap whose last packet header breaks off", Cut(Pcap(false, false, 1), 61 + 9)},
       {"pcap with its file header only", Cut(Pcap(false, false, 1), 2 * 16 + 60 + 61)},
@@ -148,7 +151,7 @@ TEST(CaptureFile, ReadsEveryFormAsLibpcapDoes) {
   std::filesystem::remove_all(folder);
 }
 
-TEST(CaptureFile, ReadsThePublicCapturesAsLibpcapDoes) {
+TEST(CaptureReader, ReadsThePublicCapturesAsLibpcapDoes) {
   if (std::string(CAPTURES_DIR).empty()) GTEST_SKIP() << "no public captures beside the source tree";
   int read = 0;
   for (const auto& entry : std::filesystem::directory_iterator(CAPTURES_DIR)) {
@@ -163,7 +166,7 @@ TEST(CaptureFile, ReadsThePublicCapturesAsLibpcapDoes) {
   EXPECT_GT(read, 0);
 }
 
-TEST(CaptureFile, RefusesWhatIsNoCapture) {
+TEST(CaptureReader, RefusesWhatIsNoCapture) {
   const TOctets cases[] = {{}, {0xD4, 0xC3}, {'h', 'e', 'x', ' ', '0', '5'}, {0x0A, 0x0D, 0x0D, 0x0A, 12, 0, 0, 0}};
   for (const TOctets& octets : cases) {
     TCaptureContents contents;

@@ -1,10 +1,12 @@
-#include "CaptureFile.h"
+#include "CaptureReader.h"
 
 #ifndef _WIN32
 #include <pcap/pcap.h>
 #endif
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "FileText.h"
 #include "base/zymOctets.h"
@@ -39,9 +41,18 @@ class TFileReader {
   bool bigEndian_;
 };
 
+// The link type of a file's header as libpcap gives it on Linux: the few
+// whose file number differs from the system's take the system's.
 int LinkTypeOf(uint32_t fileLinkType) {
   const uint32_t type = fileLinkType & 0x03FFFFFF;  // the upper bits tell of FCS
-  return static_cast<int>(type == kLinkTypeRawFile ? kLinkRaw : type);
+  switch (type) {
+    case 100: return 11;  // ATM RFC 1483
+    case kLinkTypeRawFile: return kLinkRaw;
+    case 102: return 15;  // BSD/OS SLIP
+    case 103: return 16;  // BSD/OS PPP
+    case 106: return 19;  // ATM classical IP
+    default: return static_cast<int>(type);
+  }
 }
 
 void Damaged(TCaptureContents& contents, const std::string& why) {
@@ -53,16 +64,27 @@ bool ParsePcap(std::span<const uint8_t> file, uint32_t magic, TCaptureContents& 
   const bool bigEndian = magic == 0xD4C3B2A1 || magic == 0x4D3CB2A1;
   const bool nanos = magic == 0x4D3CB2A1 || magic == 0xA1B23C4D;
   TFileReader in(file, bigEndian);
-  in.Skip(4 + 2 + 2 + 4 + 4 + 4);  // magic, version, zone, accuracy, snapshot length
+  in.Skip(4);
+  const auto major = in.U16(), minor = in.U16();
+  in.Skip(4 + 4);  // zone, accuracy
+  const auto snapLength = in.U32();
   const auto linkType = in.U32();
   if (!linkType) {
     error = "the file header is cut short";
     return false;
   }
   contents.LinkType = LinkTypeOf(*linkType);
+  // Files before version 2.3 wrote the two lengths the other way round, and
+  // some of 2.3 did too (where the captured length is the larger one).
+  const bool swapped = *major < 2 || (*major == 2 && *minor < 3);
+  const bool maybeSwapped = *major == 2 && *minor == 3;
+  // A packet longer than the file's snapshot length is cut to it.
+  const uint32_t snapshot = *snapLength == 0 || *snapLength > kMaxPacket ? kMaxPacket : *snapLength;
   while (in.Left() > 0) {
-    const auto seconds = in.U32(), fraction = in.U32(), captured = in.U32(), wire = in.U32();
+    const auto seconds = in.U32(), fraction = in.U32();
+    auto captured = in.U32(), wire = in.U32();
     if (!wire) return Damaged(contents, "the packet header is cut short"), true;
+    if (swapped || (maybeSwapped && *captured > *wire)) std::swap(captured, wire);
     if (*captured > kMaxPacket)
       return Damaged(contents, "a packet of " + std::to_string(*captured) + " octets is bigger than " +
                                    std::to_string(kMaxPacket)),
@@ -70,10 +92,12 @@ bool ParsePcap(std::span<const uint8_t> file, uint32_t magic, TCaptureContents& 
     const auto octets = in.Take(*captured);
     if (!octets) return Damaged(contents, "the packet is cut short"), true;
     TCapturedPacket& packet = contents.Packets.emplace_back();
+    // Both fields are signed 32-bit numbers, as libpcap reads them.
+    const auto signedFraction = static_cast<int32_t>(*fraction);
     packet.Micros = static_cast<int64_t>(static_cast<int32_t>(*seconds)) * 1000000 +
-                    static_cast<int32_t>(nanos ? *fraction / 1000 : *fraction);
+                    (nanos ? signedFraction / 1000 : signedFraction);
     packet.WireLength = *wire;
-    packet.Octets.assign(octets->begin(), octets->end());
+    packet.Octets.assign(octets->begin(), octets->begin() + std::min<size_t>(octets->size(), snapshot));
   }
   return true;
 }
