@@ -267,10 +267,6 @@ void TSerialPortDM::Deliver(const TRequestParameters* request, const TLinkFrame&
 
 void TSerialPortDM::DeliverLater(TDelivery& delivery) {
   const size_t count = std::exchange(FLaterCount, 0);
-  if (count == 0) return;
-  // Decoded under the module's lock, as the frames were taken out.
-  FOwner->LockModule();
-  Finally unlockModule{[this] { FOwner->UnlockModule(); }};
   for (size_t i = 0; i < count; ++i) {
     const TLaterFragment& later = FLater[i];
     DecodeAndDeliver(later.Request, later.Frame, later.Fragment, later.Frames, delivery);
