@@ -33,9 +33,11 @@ void* GetModuleSymbol(ModuleHandle module, std::string_view name);
 std::string GetModuleFileName(ModuleHandle module);
 
 // Loads the library at Path with everything it needs (a library already
-// loaded gets one more reference); nullptr when it cannot be loaded. Unlike
-// the handles above, this one is owned: UnloadModule gives it back.
+// loaded gets one more reference); nullptr when it cannot be loaded, and then
+// error, when given, has the loader's reason. Unlike the handles above, this
+// one is owned: UnloadModule gives it back.
 ModuleHandle LoadModule(const std::string& path);
+ModuleHandle LoadModule(const std::string& path, std::string& error);
 void UnloadModule(ModuleHandle module);
 
 }  // namespace zym

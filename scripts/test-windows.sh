@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows stage: builds dnp3.dll for x86-64 and x86 (presets win64 and
 # win32; the 32-bit build proves its layout at compile time and checks its
-# export table after linking) and runs the 64-bit suite under wine64, all in
-# one wine session in a temporary prefix. Needs the debug build's tools
+# export table after linking) and runs the 64-bit suite under wine64, then
+# plughost.exe against the Linux plughost, all in one wine session in a
+# temporary prefix. Needs the debug build's tools
 # (build/debug). Skipped when ZYM_WINDOWS_TESTS=0 or wine64 is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,4 +42,15 @@ trap cleanup EXIT
 # its cause is found this keeps the stage from failing on it; a fault that
 # repeats still fails the stage.
 ctest --preset win64 -j "$jobs" --repeat until-pass:2
-echo "Windows stage: build $((built - start)) s, wine suite $(($(date +%s) - built)) s"
+suite=$(date +%s)
+
+# ---- plughost.exe end to end -------------------------------------------------
+# plughost.exe with dnp3.dll under wine64 prints what the Linux plughost
+# prints: the public captures and a hex dump replayed, the Linux simulator
+# polled over loopback TCP (needs both from the debug build).
+cmake --build --preset debug -j "$jobs" --target plughost outstation-sim >/dev/null
+captures=../shared/captures  # beside the repository; a work tree one level deeper finds them too
+[ -d "$captures" ] || captures=../../shared/captures
+bash tests/tools/plughost-wine.sh "$wine" build/debug build/win64 "$captures"
+echo "Windows stage: build $((built - start)) s, wine suite $((suite - built)) s," \
+     "plughost.exe end to end $(($(date +%s) - suite)) s"

@@ -145,6 +145,22 @@ int ReadSome(TRawLink& link, zym::TLinkUserData& user) {
   }
 }
 
+// The raw client's time, from its start to Record.
+struct TRawClock {
+  double CpuStart = ThreadCpuSeconds();
+  std::chrono::steady_clock::time_point WallStart = std::chrono::steady_clock::now();
+
+  // The counters of `polls` answered since the start, kept for plughost's ratios.
+  void Record(benchmark::State& state, TAnswer answer, uint64_t polls) const {
+    const double cpu = ThreadCpuSeconds() - CpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - WallStart).count();
+    gRawRate[answer] = wall > 0 ? static_cast<double>(polls) / wall : 0;
+    gRawCpu[answer] = polls ? cpu / static_cast<double>(polls) : 0;
+    state.counters["polls_per_s"] = gRawRate[answer];
+    state.counters["cpu_us_per_poll"] = gRawCpu[answer] * 1e6;
+  }
+};
+
 void RawHundred(benchmark::State& state, e2e::TBackground& sim) {
   const int port = std::atoi(StartSimulator(sim).c_str());
   std::vector<TRawLink> links(kHundredOutstations);
@@ -159,8 +175,7 @@ void RawHundred(benchmark::State& state, e2e::TBackground& sim) {
   }
   uint64_t polls = 0;
   zym::TLinkUserData user;
-  const double cpuStart = ThreadCpuSeconds();
-  const auto wallStart = std::chrono::steady_clock::now();
+  const TRawClock clock;
   for (auto _ : state) {
     // One iteration: every link answered once more.
     for (size_t answered = 0; answered < links.size();) {
@@ -179,13 +194,8 @@ void RawHundred(benchmark::State& state, e2e::TBackground& sim) {
       }
     }
   }
-  const double cpu = ThreadCpuSeconds() - cpuStart;
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  clock.Record(state, kHundred, polls);
   for (TRawLink& link : links) close(link.Fd);
-  state.counters["polls_per_s"] = static_cast<double>(polls) / wall;
-  state.counters["cpu_us_per_poll"] = polls ? cpu * 1e6 / static_cast<double>(polls) : 0;
-  gRawRate[kHundred] = static_cast<double>(polls) / wall;
-  gRawCpu[kHundred] = polls ? cpu / static_cast<double>(polls) : 0;
 }
 
 void RawClient(benchmark::State& state, TAnswer answer) {
@@ -204,8 +214,7 @@ void RawClient(benchmark::State& state, TAnswer answer) {
   }
   uint64_t polls = 0;
   zym::TLinkUserData user;
-  const double cpuStart = ThreadCpuSeconds();
-  const auto wallStart = std::chrono::steady_clock::now();
+  const TRawClock clock;
   for (auto _ : state) {
     int done = SendRead(link, answer) ? 0 : -1;
     while (done == 0) done = ReadSome(link, user);
@@ -215,14 +224,9 @@ void RawClient(benchmark::State& state, TAnswer answer) {
     }
     ++polls;
   }
-  const double cpu = ThreadCpuSeconds() - cpuStart;
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  clock.Record(state, answer, polls);
   close(link.Fd);
-  state.counters["polls_per_s"] = benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kIsRate);
-  state.counters["cpu_us_per_poll"] = polls ? cpu * 1e6 / static_cast<double>(polls) : 0;
   state.counters["octets_per_answer"] = static_cast<double>(link.FragmentSize);
-  gRawRate[answer] = wall > 0 ? static_cast<double>(polls) / wall : 0;
-  gRawCpu[answer] = polls ? cpu / static_cast<double>(polls) : 0;
   sim.Stop();
 }
 

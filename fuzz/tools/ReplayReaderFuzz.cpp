@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "CaptureFile.h"
+#include "MemoryFile.h"
 #include "Replay.h"
 
 namespace {
@@ -35,26 +36,9 @@ void Check(bool condition) {
 
 using fuzzcapture::TBytes;
 using fuzzcapture::TFile;
+using fuzzcapture::TMemoryFile;
 using fuzzcapture::TLayout;
 using fuzzcapture::TPacket;
-
-// The file's octets behind a path that the reader can open.
-class TMemoryFile {
- public:
-  explicit TMemoryFile(const TBytes& octets) : fd_(memfd_create("replay", 0)) {
-    Check(fd_ >= 0);
-    for (size_t done = 0; done < octets.size();) {
-      const ssize_t n = write(fd_, octets.data() + done, octets.size() - done);
-      Check(n > 0);
-      done += static_cast<size_t>(n);
-    }
-  }
-  ~TMemoryFile() { close(fd_); }
-  std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
- private:
-  int fd_;
-};
 
 // Packets of both directions; the first of each starts a link frame whose
 // direction bit says who sent it, the others carry any octets.

@@ -113,7 +113,19 @@ std::string GetModuleFileName(ModuleHandle module) {
   return ec ? std::string(map->l_name) : path.string();
 }
 
-ModuleHandle LoadModule(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+ModuleHandle LoadModule(const std::string& path, std::string& error) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    error = why ? why : "unknown reason";
+  }
+  return handle;
+}
+
+ModuleHandle LoadModule(const std::string& path) {
+  std::string error;
+  return LoadModule(path, error);
+}
 
 void UnloadModule(ModuleHandle module) {
   if (module != nullptr) dlclose(module);

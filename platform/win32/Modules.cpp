@@ -7,6 +7,7 @@
 // windows.h names GetModuleFileNameA/W through a macro; ours is meant here.
 #undef GetModuleFileName
 
+#include <string>
 #include <vector>
 
 #include "platform/win32/WideNames.h"
@@ -44,6 +45,18 @@ std::wstring FileNameOf(HMODULE module) {
   }
 }
 
+// The system's description of an error code, on one line.
+std::string SystemErrorText(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::wstring line(text ? text : L"", n);
+  if (text) ::LocalFree(text);
+  while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n' || line.back() == L' ')) line.pop_back();
+  return line.empty() ? "error " + std::to_string(code) : win32::AnsiName(line);
+}
+
 }  // namespace
 
 bool IsLoadedModule(ModuleHandle module) {
@@ -78,7 +91,16 @@ std::string GetModuleFileName(ModuleHandle module) {
   return win32::AnsiName(FileNameOf(static_cast<HMODULE>(module)));
 }
 
-ModuleHandle LoadModule(const std::string& path) { return ::LoadLibraryW(win32::WideName(path).c_str()); }
+ModuleHandle LoadModule(const std::string& path, std::string& error) {
+  HMODULE module = ::LoadLibraryW(win32::WideName(path).c_str());
+  if (module == nullptr) error = SystemErrorText(::GetLastError());
+  return module;
+}
+
+ModuleHandle LoadModule(const std::string& path) {
+  std::string error;
+  return LoadModule(path, error);
+}
 
 void UnloadModule(ModuleHandle module) {
   if (module != nullptr) ::FreeLibrary(static_cast<HMODULE>(module));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -256,16 +257,6 @@ std::vector<std::vector<std::vector<std::string>>> DissectorRows(const std::stri
   return rows;
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 // The dissector's absolute time ("Oct 11, 2004 10:16:34.018000000 UTC") as
 // milliseconds since 1970.
 int64_t DissectorTime(const std::string& text) {
@@ -277,7 +268,8 @@ int64_t DissectorTime(const std::string& text) {
   const size_t m = kMonths.find(month);
   EXPECT_TRUE(read && m != std::string::npos && m % 3 == 0) << text;
   if (!read || m == std::string::npos) return 0;
-  const int64_t days = DaysFromCivil(year, static_cast<unsigned>(m / 3 + 1), static_cast<unsigned>(day));
+  const std::chrono::sys_days date{std::chrono::year{year} / static_cast<int>(m / 3 + 1) / day};
+  const int64_t days = date.time_since_epoch().count();
   return (days * 86400 + hour * 3600 + minute * 60) * 1000 + std::llround(seconds * 1000);
 }
 

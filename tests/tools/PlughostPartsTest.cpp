@@ -81,6 +81,8 @@ TEST(PlughostOptions, RefusesMalformedFlagsNamingThem) {
       {{"--tcp", "h:1", "--config", "r.xml", "--log-level", "debug"}, "--log-level"},
       {{"--tcp", "h:1", "--config"}, "--config needs a value"},
       {{"--tcp", "h:1", "--bogus"}, "--bogus"},
+      {{"--tcp", "h:1", "--config", "r.xml", "--raw=0"}, "--raw takes no value"},
+      {{"--tcp", "h:1", "--config", "r.xml", "--fast=no"}, "--fast takes no value"},
       {{"--config", "r.xml"}, "no port"},
       {{"--tcp", "h:1"}, "--config"},
   };

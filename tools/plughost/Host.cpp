@@ -1,6 +1,5 @@
 #include "Host.h"
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
 #include "FileText.h"
+#include "platform/Modules.h"
 #include "RequestFile.h"
 #include "SettingsFile.h"
 
@@ -40,6 +41,38 @@ std::string DataSourceLine(uint32_t id, const TSource& source) {
   for (char& c : text)
     if (c == ';' || c == '\r' || c == '\n') c = ',';
   return std::to_string(id) + ";" + source.Name + ";" + text;
+}
+
+// A folder of the run's own for the settings files, readable by this user
+// alone where the system has such rights.
+bool MakeSettingsFolder(std::string& folder, std::string& error) {
+#ifdef _WIN32
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto path = temp / ("plughost-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path, ec)) {
+      folder = path.string();
+      return true;
+    }
+    if (ec) break;
+  }
+  error = ec ? ec.message() : "no free name";
+  return false;
+#else
+  char path[] = "/tmp/plughost-XXXXXX";
+  if (!mkdtemp(path)) {
+    error = std::strerror(errno);
+    return false;
+  }
+  folder = path;
+  return true;
+#endif
 }
 
 }  // namespace
@@ -102,12 +135,10 @@ int THost::Start() {
     Own(ZYM_LOG_ERROR, error);
     return kExitUsage;
   }
-  char folder[] = "/tmp/plughost-XXXXXX";
-  if (!mkdtemp(folder)) {
-    Own(ZYM_LOG_ERROR, std::string("cannot make a folder for the settings file: ") + std::strerror(errno));
+  if (!MakeSettingsFolder(settingsFolder_, error)) {
+    Own(ZYM_LOG_ERROR, "cannot make a folder for the settings file: " + error);
     return kExitFailure;
   }
-  settingsFolder_ = folder;
   if (const int code = MakeGroups(); code != kExitOk) return code;
 
   const std::string path = options_.Plugin.empty() ? DefaultPluginPath() : options_.Plugin;
@@ -175,7 +206,7 @@ int THost::LoadGroup(TGroup& group, const std::string& pluginPath) {
     Own(ZYM_LOG_ERROR, "the plug-in " + pluginPath + " refused to create an instance");
     return kExitFailure;
   }
-  const auto self = reinterpret_cast<intptr_t>(dlopen(nullptr, RTLD_NOW));
+  const auto self = reinterpret_cast<intptr_t>(zym::GetLoadedModule(""));
   const int32_t loaded = group.Instance->Command(
       ZYM_CMD_LOAD, {{ZYM_PARAM_REGISTRY_PATH, TValue::Text("\\Software\\plughost\\plughost")},
                      {ZYM_PARAM_APPLICATION_NAME, TValue::Text("plughost")},
@@ -195,10 +226,14 @@ int THost::LoadGroup(TGroup& group, const std::string& pluginPath) {
 // Signals and the end of --duration stop the run from here on, also while
 // ports are still being opened.
 void THost::ListenForStop() {
+#ifndef _WIN32
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   signals_.add(SIGINT);
   signals_.add(SIGTERM);
+#ifdef SIGHUP
   signals_.add(SIGHUP);  // a closed terminal: the same clean stop
+#endif
   signals_.async_wait([this](const asio::error_code& ec, int) {
     if (!ec) AskStop();
   });
@@ -477,7 +512,12 @@ zymLRESULT THost::Handle(uint32_t message, zymWPARAM wParam) {
 }  // namespace plughost
 
 // The host callback the plug-in looks up by name in the host program.
-extern "C" __attribute__((visibility("default"))) int32_t Quillbox_SendDataEx(uint32_t, uint32_t dataSourceId,
+#ifdef _WIN32
+#define PLUGHOST_EXPORT __declspec(dllexport)
+#else
+#define PLUGHOST_EXPORT __attribute__((visibility("default")))
+#endif
+extern "C" PLUGHOST_EXPORT int32_t ZYMPLUGIN_CALL Quillbox_SendDataEx(uint32_t, uint32_t dataSourceId,
                                                                                int32_t, int32_t, int32_t,
                                                                                const uint8_t* data, int32_t size) {
   plughost::THost* host = plughost::gHost.load();

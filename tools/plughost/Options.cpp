@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -125,24 +126,18 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
         inlineValue = true;
       }
     }
-    if (flag == "--help" || flag == "-h") {
-      options.Help = true;
-      continue;
-    }
-    if (flag == "--version") {
-      options.Version = true;
-      continue;
-    }
-    if (flag == "--fast") {
-      options.Fast = true;
-      continue;
-    }
-    if (flag == "--raw") {
-      options.Raw = true;
-      continue;
-    }
-    if (flag == "--trace") {
-      options.Trace = true;
+    // Flags that take no value: one given (--raw=0) would be dropped unseen.
+    static const std::pair<const char*, bool TOptions::*> kSwitches[] = {
+        {"--help", &TOptions::Help}, {"-h", &TOptions::Help},   {"--version", &TOptions::Version},
+        {"--fast", &TOptions::Fast}, {"--raw", &TOptions::Raw}, {"--trace", &TOptions::Trace}};
+    const auto which = std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                                    [&](const auto& s) { return flag == s.first; });
+    if (which != std::end(kSwitches)) {
+      if (inlineValue) {
+        error = flag + " takes no value ('" + args[i] + "'): give the flag to turn it on, leave it out to keep it off";
+        return std::nullopt;
+      }
+      options.*(which->second) = true;
       continue;
     }
     if (flag == "--mqtt-insecure") {

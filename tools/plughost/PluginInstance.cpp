@@ -1,34 +1,33 @@
 #include "PluginInstance.h"
 
-#include <dlfcn.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/AnsiText.h"
+#include "platform/Modules.h"
+#include "platform/SharedMemory.h"
 
 namespace plughost {
 
 std::string DefaultPluginPath() {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const auto beside = self.parent_path() / "dnp3.so";
+  const std::string self = zym::GetModuleFileName(nullptr);
+  if (!self.empty()) {
+    std::error_code ec;
+    const auto beside = std::filesystem::path(self).parent_path() / PLUGHOST_PLUGIN_FILE_NAME;
     if (std::filesystem::exists(beside, ec)) return beside.string();
   }
   return PLUGHOST_DEFAULT_PLUGIN;
 }
 
 TPluginLibrary::TPluginLibrary(const std::string& path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  handle_ = zym::LoadModule(path, why);
   if (!handle_) {
-    const char* why = dlerror();
-    error_ = "cannot load the plug-in " + path + ": " + (why ? why : "unknown reason");
+    error_ = "cannot load the plug-in " + path + ": " + why;
     return;
   }
   auto find = [&](const char* name) {
-    void* symbol = dlsym(handle_, name);
+    void* symbol = zym::GetModuleSymbol(handle_, name);
     if (!symbol && error_.empty()) error_ = "the plug-in " + path + " does not export " + name;
     return symbol;
   };
@@ -117,7 +116,7 @@ int32_t TPluginInstance::ProcessData(uint32_t dataSourceId, const uint8_t* data,
   rec.CallTypes = kCallTypes;
   // The octets go in a buffer of the shared allocator, because the plug-in
   // may grow it with the packets' text; the buffer that comes back is ours.
-  auto* buffer = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+  auto* buffer = static_cast<uint8_t*>(zym::SharedAlloc(size ? size : 1));
   if (!buffer) return ZYM_PLUGIN_ERROR;
   std::memcpy(buffer, data, size);
   rec.Data.Kind = dkBuffer;
@@ -127,7 +126,7 @@ int32_t TPluginInstance::ProcessData(uint32_t dataSourceId, const uint8_t* data,
   rec.Result.Kind = dkListIntf;
   rec.Result.Ptr = reinterpret_cast<uintptr_t>(&resultRef);
   const int32_t rc = lib_.ProcessData(&rec);
-  std::free(rec.Data.Ptr ? reinterpret_cast<void*>(rec.Data.Ptr) : buffer);
+  zym::SharedFree(rec.Data.Ptr ? reinterpret_cast<void*>(rec.Data.Ptr) : buffer);
 
   // Each row of the Result list is a packet; a last row without its marker too.
   const THostList& values = batch.Values;

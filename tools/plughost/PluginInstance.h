@@ -1,7 +1,7 @@
 #pragma once
-// The plug-in library as plughost drives it: loaded with dlopen, one
-// instance, commands with the host's own parameter list, the data path with
-// the host's Result list, and the log.
+// The plug-in library as plughost drives it: loaded by the platform's module
+// loader (dlopen, LoadLibraryW), one instance, commands with the host's own
+// parameter list, the data path with the host's Result list, and the log.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -13,8 +13,8 @@
 
 namespace plughost {
 
-// The plug-in loaded without --plugin: dnp3.so beside the program, else the
-// one the build made.
+// The plug-in loaded without --plugin: dnp3.so (on Windows dnp3.dll) beside
+// the program, else the one the build made.
 std::string DefaultPluginPath();
 
 class TPluginLibrary {

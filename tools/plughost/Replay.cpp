@@ -1,12 +1,12 @@
 #include "Replay.h"
 
-#include <pcap/pcap.h>
-
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "CaptureReader.h"
 #include "FileText.h"
 #include "base/zymOctets.h"
 #include "dnp3/LinkFrame.h"
@@ -24,13 +24,13 @@ struct TCaptured {
 // The link types TransportPayload reads.
 bool KnownLinkType(int linkType) {
   switch (linkType) {
-    case DLT_EN10MB:
-    case DLT_LINUX_SLL:
-    case DLT_NULL:
-    case DLT_LOOP:
-    case DLT_RAW:
-    case 228:  // LINKTYPE_IPV4
-    case 229:  // LINKTYPE_IPV6
+    case kLinkEthernet:
+    case kLinkLinuxCooked:
+    case kLinkNull:
+    case kLinkLoop:
+    case kLinkRaw:
+    case kLinkIpv4:
+    case kLinkIpv6:
       return true;
     default:
       return false;
@@ -49,7 +49,7 @@ bool TransportPayload(int linkType, const uint8_t* data, size_t size, std::strin
   size_t pos = 0;
   uint16_t etherType = 0;
   switch (linkType) {
-    case DLT_EN10MB:
+    case kLinkEthernet:
       if (size < 14) return false;
       etherType = be16(12);
       pos = 14;
@@ -58,20 +58,20 @@ bool TransportPayload(int linkType, const uint8_t* data, size_t size, std::strin
         pos += 4;
       }
       break;
-    case DLT_LINUX_SLL:
+    case kLinkLinuxCooked:
       if (size < 16) return false;
       etherType = be16(14);
       pos = 16;
       break;
-    case DLT_NULL:
-    case DLT_LOOP:
+    case kLinkNull:
+    case kLinkLoop:
       if (size < 5) return false;
       pos = 4;
       etherType = (data[4] >> 4) == 6 ? 0x86DD : 0x0800;
       break;
-    case DLT_RAW:
-    case 228:  // LINKTYPE_IPV4
-    case 229:  // LINKTYPE_IPV6
+    case kLinkRaw:
+    case kLinkIpv4:
+    case kLinkIpv6:
       if (size < 1) return false;
       etherType = (data[0] >> 4) == 6 ? 0x86DD : 0x0800;
       break;
@@ -123,45 +123,36 @@ bool TransportPayload(int linkType, const uint8_t* data, size_t size, std::strin
 }
 
 bool LoadCapture(const std::string& path, TReplay& replay, std::string& error) {
-  char why[PCAP_ERRBUF_SIZE] = {};
-  pcap_t* pcap = pcap_open_offline(path.c_str(), why);
-  if (!pcap) {
+  TCaptureContents contents;
+  std::string why;
+  if (!ReadCapture(path, contents, why)) {
     error = "cannot read capture " + path + ": " + why;
     return false;
   }
-  const int linkType = pcap_datalink(pcap);
+  const int linkType = contents.LinkType;
   if (!KnownLinkType(linkType)) {
-    const char* name = pcap_datalink_val_to_name(linkType);
-    error = "capture " + path + ": link type " + std::to_string(linkType) + (name ? std::string(" (") + name + ")" : "") +
+    const std::string& name = contents.LinkTypeName;
+    error = "capture " + path + ": link type " + std::to_string(linkType) + (name.empty() ? "" : " (" + name + ")") +
             " is not supported; plughost reads Ethernet, Linux cooked, loopback and raw IP captures";
-    pcap_close(pcap);
     return false;
   }
   std::vector<TCaptured> packets;
   int64_t first = -1;
-  for (uint64_t number = 1;; ++number) {
-    pcap_pkthdr* header = nullptr;
-    const u_char* data = nullptr;
-    const int rc = pcap_next_ex(pcap, &header, &data);
-    if (rc == PCAP_ERROR_BREAK) break;
-    if (rc != 1) {
-      replay.Error = path + ": capture truncated or damaged at packet " + std::to_string(number) + ": " +
-                     pcap_geterr(pcap);
-      break;
-    }
-    if (header->caplen < header->len) {
-      replay.Error = path + ": packet " + std::to_string(number) + " was cut to " + std::to_string(header->caplen) +
-                     " of " + std::to_string(header->len) + " octets when captured";
+  for (size_t i = 0; i < contents.Packets.size(); ++i) {
+    const TCapturedPacket& packet = contents.Packets[i];
+    if (packet.Octets.size() < packet.WireLength) {
+      replay.Error = path + ": packet " + std::to_string(i + 1) + " was cut to " + std::to_string(packet.Octets.size()) +
+                     " of " + std::to_string(packet.WireLength) + " octets when captured";
       break;
     }
     TCaptured captured;
-    captured.Micros = static_cast<int64_t>(header->ts.tv_sec) * 1000000 + header->ts.tv_usec;
+    captured.Micros = packet.Micros;
     if (first < 0) replay.StartMicros = first = captured.Micros;
     captured.Micros -= first;
-    if (TransportPayload(linkType, data, header->caplen, captured.Flow, captured.Payload))
+    if (TransportPayload(linkType, packet.Octets.data(), packet.Octets.size(), captured.Flow, captured.Payload))
       packets.push_back(std::move(captured));
   }
-  pcap_close(pcap);
+  if (replay.Error.empty() && !contents.Error.empty()) replay.Error = path + ": " + contents.Error;
 
   // A direction is the outstation's when its first link frame says so.
   std::map<std::string, bool> outstation;

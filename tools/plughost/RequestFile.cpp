@@ -1,8 +1,13 @@
 #include "RequestFile.h"
 
+#ifdef _WIN32
+#include "platform/xml/XmlTree.h"
+#else
 #include <pugixml.hpp>
+#endif
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "dnp3/ConfigValues.h"
@@ -18,7 +23,7 @@ constexpr const char* kPollUnits = "PollUnits";
 constexpr const char* kResponse = "Response";  // the options form's branch, not read
 
 // The line of the text at offset, counted from 1.
-long LineAt(const std::string& xml, ptrdiff_t offset) {
+[[maybe_unused]] long LineAt(const std::string& xml, ptrdiff_t offset) {
   const auto at = static_cast<size_t>(std::max<ptrdiff_t>(offset, 0));
   return 1 + std::count(xml.begin(), xml.begin() + static_cast<ptrdiff_t>(std::min(at, xml.size())), '\n');
 }
@@ -29,8 +34,31 @@ size_t LeadingBlanks(std::string_view text) {
   return first == std::string_view::npos ? text.size() : first;
 }
 
-bool IsBlank(std::string_view text) { return LeadingBlanks(text) == text.size(); }
+[[maybe_unused]] bool IsBlank(std::string_view text) { return LeadingBlanks(text) == text.size(); }
 
+// The elements of a request file as the checks below walk them: pugixml's
+// nodes, which know their line, or on Windows the platform reader's elements
+// (the plug-in's own reader there), which do not.
+#ifdef _WIN32
+using TNode = zym::TXmlElement;
+std::vector<TNode> ElementsIn(const TNode& node) { return node.Children(); }
+const char* NameOf(const TNode& node) { return node.Name().c_str(); }
+std::string_view TextOf(const TNode& node) { return node.Text(); }
+std::optional<long> LineOf(const std::string&, const TNode&) { return std::nullopt; }
+#else
+using TNode = pugi::xml_node;
+std::vector<TNode> ElementsIn(const TNode& node) {
+  std::vector<TNode> elements;
+  for (const pugi::xml_node& child : node.children())
+    if (child.type() == pugi::node_element) elements.push_back(child);
+  return elements;
+}
+const char* NameOf(const TNode& node) { return node.name(); }
+std::string_view TextOf(const TNode& node) { return node.text().get(); }
+std::optional<long> LineOf(const std::string& xml, const TNode& node) { return LineAt(xml, node.offset_debug()); }
+#endif
+
+#ifndef _WIN32
 // What the plug-in refuses beside the document element: text, or a second
 // element. Null when there is nothing of the kind.
 pugi::xml_node BesideTheDocumentElement(const pugi::xml_document& doc) {
@@ -42,16 +70,16 @@ pugi::xml_node BesideTheDocumentElement(const pugi::xml_document& doc) {
   }
   return {};
 }
+#endif
 
 class TRequestFileCheck {
  public:
   TRequestFileCheck(const std::string& xml, const std::string& fileName, std::vector<std::string>& warnings)
       : xml_(xml), fileName_(fileName), warnings_(warnings) {}
 
-  void Root(const pugi::xml_node& root) {
-    for (const pugi::xml_node& child : root.children()) {
-      if (child.type() != pugi::node_element) continue;
-      if (zym::SameConfigWord(child.name(), zym::kMasterElement))
+  void Root(const TNode& root) {
+    for (const TNode& child : ElementsIn(root)) {
+      if (zym::SameConfigWord(NameOf(child), zym::kMasterElement))
         Master(child);
       else
         Request(child);
@@ -59,38 +87,38 @@ class TRequestFileCheck {
   }
 
  private:
-  void Master(const pugi::xml_node& master) {
-    for (const pugi::xml_node& key : master.children())
-      if (key.type() == pugi::node_element && !zym::IsMasterKey(key.name())) Unknown(key, "no setting of the Master element");
+  void Master(const TNode& master) {
+    for (const TNode& key : ElementsIn(master))
+      if (!zym::IsMasterKey(NameOf(key))) Unknown(key, "no setting of the Master element");
   }
 
-  void Request(const pugi::xml_node& request) {
-    for (const pugi::xml_node& key : request.children()) {
-      if (key.type() != pugi::node_element) continue;
-      if (!zym::IsRequestKey(key.name())) {
+  void Request(const TNode& request) {
+    for (const TNode& key : ElementsIn(request)) {
+      if (!zym::IsRequestKey(NameOf(key))) {
         Unknown(key, "no element of a request");
         continue;
       }
-      if (zym::SameConfigWord(key.name(), kResponse)) continue;
-      if (zym::SameConfigWord(key.name(), kPollUnits)) Unit(key);
+      if (zym::SameConfigWord(NameOf(key), kResponse)) continue;
+      if (zym::SameConfigWord(NameOf(key), kPollUnits)) Unit(key);
       Request(key);  // read modes and further objects hold keys of their own
     }
   }
 
-  void Unknown(const pugi::xml_node& key, const char* what) {
-    Warn(key, "<" + zym::EchoedConfigText(key.name()) + "> is " + what + "; the plug-in leaves it unread");
+  void Unknown(const TNode& key, const char* what) {
+    Warn(key, "<" + zym::EchoedConfigText(NameOf(key)) + "> is " + what + "; the plug-in leaves it unread");
   }
 
-  void Unit(const pugi::xml_node& key) {
-    const std::string_view unit = zym::TrimConfigText(key.text().get());
+  void Unit(const TNode& key) {
+    const std::string_view unit = zym::TrimConfigText(TextOf(key));
     if (zym::IsPollUnit(unit)) return;
     Warn(key, "PollUnits \"" + zym::EchoedConfigText(unit) +
                   "\" is no unit, so the interval is taken as milliseconds; the units are S, M and H in "
                   "capitals (MS or nothing for milliseconds)");
   }
 
-  void Warn(const pugi::xml_node& at, const std::string& text) {
-    warnings_.push_back(fileName_ + ":" + std::to_string(LineAt(xml_, at.offset_debug())) + ": " + text);
+  void Warn(const TNode& at, const std::string& text) {
+    const std::optional<long> line = LineOf(xml_, at);
+    warnings_.push_back(fileName_ + (line ? ":" + std::to_string(*line) : std::string()) + ": " + text);
   }
 
   const std::string& xml_;
@@ -100,6 +128,26 @@ class TRequestFileCheck {
 
 }  // namespace
 
+#ifdef _WIN32
+bool CheckRequestXml(const std::string& xml, const std::string& fileName, std::string& error,
+                     std::vector<std::string>* warnings) {
+  // Read as the plug-in reads it, with the plug-in's reader.
+  std::optional<zym::TXmlTree> tree;
+  try {
+    tree.emplace(zym::TXmlTree::Parse(xml));
+  } catch (const zym::EXmlError& e) {
+    error = fileName + ": not well-formed XML (" + e.what() + ")";
+    return false;
+  }
+  const TNode root = tree->Document().FindDescendant(kRootName);
+  if (!root) {
+    error = fileName + ": no MODBUSRTUQUERY element, so there are no requests (see examples/)";
+    return false;
+  }
+  if (warnings) TRequestFileCheck(xml, fileName, *warnings).Root(root);
+  return true;
+}
+#else
 bool CheckRequestXml(const std::string& xml, const std::string& fileName, std::string& error,
                      std::vector<std::string>* warnings) {
   // Read as the plug-in reads it: 8-bit text, as a fragment, so that what
@@ -130,5 +178,6 @@ bool CheckRequestXml(const std::string& xml, const std::string& fileName, std::s
   if (warnings) TRequestFileCheck(xml, fileName, *warnings).Root(root);
   return true;
 }
+#endif
 
 }  // namespace plughost

@@ -1,8 +1,10 @@
 #include "StreamPort.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <asio/bind_executor.hpp>
 #include <asio/connect.hpp>
@@ -21,6 +23,7 @@ namespace plughost {
 
 namespace {
 
+#ifndef _WIN32
 speed_t BaudConstant(uint32_t baud) {
   switch (baud) {
     case 50: return B50;
@@ -58,6 +61,7 @@ tcflag_t DataBitsFlag(uint8_t bits) {
     default: return CS8;
   }
 }
+#endif
 
 }  // namespace
 
@@ -161,6 +165,32 @@ void TStreamPort::PrepareSocket() {
   socket_.non_blocking(true, ec);
 }
 
+#ifdef _WIN32
+// Windows: the device (COM3) through the system's serial port settings.
+bool TStreamPort::OpenSerial(std::string& error) {
+  using asio::serial_port_base;
+  asio::error_code ec;
+  device_.open(setup_.Device, ec);
+  if (ec) {
+    error = "cannot open serial device " + setup_.Device + ": " + ec.message();
+    return false;
+  }
+  const auto parity = setup_.Parity == 'O'   ? serial_port_base::parity::odd
+                      : setup_.Parity == 'E' ? serial_port_base::parity::even
+                                             : serial_port_base::parity::none;
+  const auto stopBits = setup_.StopBits == 2 ? serial_port_base::stop_bits::two : serial_port_base::stop_bits::one;
+  device_.set_option(serial_port_base::baud_rate(setup_.Baud), ec);
+  if (!ec) device_.set_option(serial_port_base::character_size(setup_.DataBits), ec);
+  if (!ec) device_.set_option(serial_port_base::parity(parity), ec);
+  if (!ec) device_.set_option(serial_port_base::stop_bits(stopBits), ec);
+  if (!ec) device_.set_option(serial_port_base::flow_control(serial_port_base::flow_control::none), ec);
+  if (!ec) return true;
+  error = "cannot set " + setup_.Text + " on " + setup_.Device + ": " + ec.message();
+  asio::error_code ignored;
+  device_.close(ignored);
+  return false;
+}
+#else
 bool TStreamPort::OpenSerial(std::string& error) {
   const int fd = ::open(setup_.Device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
@@ -192,6 +222,7 @@ bool TStreamPort::OpenSerial(std::string& error) {
   device_.non_blocking(true);
   return true;
 }
+#endif
 
 void TStreamPort::StartReading() {
   asio::post(strand_, [this] { WaitForOctets(); });
@@ -203,6 +234,29 @@ void TStreamPort::ResumeReading() {
   });
 }
 
+#ifdef _WIN32
+// Windows completes reads rather than announcing that octets wait (IOCP): the
+// read itself waits, into the port's own buffer, and starts only while the
+// output has room.
+void TStreamPort::WaitForOctets() {
+  if (!events_.ReadAllowed([this] { ResumeReading(); })) return;
+  readBuffer_.resize(kReadSize);
+  OnStream([this](auto& stream) {
+    stream.async_read_some(asio::buffer(readBuffer_),
+                           asio::bind_executor(strand_, [this, generation = generation_.load()](
+                                                            const asio::error_code& ec, size_t n) {
+                             if (generation != generation_) return;
+                             if (ec) {
+                               Lost(ec == asio::error::eof ? "closed by the other side" : ec.message());
+                               return;
+                             }
+                             backoffMs_ = kFirstBackoffMs;
+                             events_.OnOctets(id_, readBuffer_.data(), n);
+                             WaitForOctets();
+                           }));
+  });
+}
+#else
 void TStreamPort::WaitForOctets() {
   OnStream([this](auto& stream) {
     using TStream = std::decay_t<decltype(stream)>;
@@ -236,6 +290,7 @@ void TStreamPort::ReadReady() {
   events_.OnOctets(id_, buffer.data(), n);
   WaitForOctets();
 }
+#endif
 
 void TStreamPort::Lost(const std::string& why) {
   events_.OnPortLog(ZYM_LOG_WARNING, Name() + " closed: " + why + "; reconnecting");

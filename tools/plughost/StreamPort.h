@@ -5,7 +5,11 @@
 // may write to it. A connection that drops is opened again with back-off.
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#ifdef _WIN32
+#include <asio/serial_port.hpp>
+#else
 #include <asio/posix/stream_descriptor.hpp>
+#endif
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 
@@ -68,7 +72,12 @@ class TStreamPort {
   TPortEvents& events_;
   asio::strand<asio::io_context::executor_type> strand_;
   asio::ip::tcp::socket socket_;              // Tcp
+#ifdef _WIN32
+  asio::serial_port device_;                  // Serial
+  std::vector<uint8_t> readBuffer_;           // strand only: the read under way fills it
+#else
   asio::posix::stream_descriptor device_;     // Serial
+#endif
   asio::ip::tcp::resolver resolver_;
   asio::steady_timer reopenTimer_;
   asio::steady_timer connectTimer_;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/Modules.h"
 #include "platform/VersionResource.h"
 
 namespace plughost {
@@ -19,10 +20,6 @@ std::string VersionLines(const std::string& programPath, const std::string& plug
   return text + "plug-in " + plugin.Text() + " " + pluginPath + "\n";
 }
 
-std::string ProgramPath() {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : self.string();
-}
+std::string ProgramPath() { return zym::GetModuleFileName(nullptr); }
 
 }  // namespace plughost

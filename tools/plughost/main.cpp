@@ -1,6 +1,10 @@
 // plughost: a command-line host that runs the DNP3 plug-in on real ports.
 #include <cstdio>
 #include <string>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <vector>
 
 #include "Host.h"
@@ -9,6 +13,10 @@
 #include "Versions.h"
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Printed output is the same octets as on other systems: "\n" ends a line.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const auto options = plughost::ParseOptions(args, error);
