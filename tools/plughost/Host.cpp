@@ -86,6 +86,8 @@ THost::THost(TOptions options)
       statsSignal_(loop_.Context()) {}
 
 THost::~THost() {
+  // Before the ports go: the statistics read them from the outlets' threads.
+  if (outlets_) outlets_->Stop();
   Stop();
   Unload();
   ports_.clear();
