@@ -138,7 +138,7 @@ class TSubscriber {
   }
   ~TSubscriber() {
     mosquitto_disconnect(client_);
-    mosquitto_loop_stop(client_, true);
+    mosquitto_loop_stop(client_, false);  // its thread ends after the disconnect, not cancelled
     mosquitto_destroy(client_);
   }
   // Waits (at most the safety limit) until the condition holds over what arrived.
