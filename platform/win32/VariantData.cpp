@@ -21,10 +21,14 @@ static_assert(offsetof(TVarData, VOleStr) == offsetof(VARIANT, bstrVal));
 static_assert(offsetof(TVarData, VInt64) == offsetof(VARIANT, llVal));
 static_assert(offsetof(TVarData, VRecord.PRecord) == offsetof(VARIANT, pvRecord));
 static_assert(offsetof(TVarData, VRecord.RecInfo) == offsetof(VARIANT, pRecInfo));
-static_assert(varSmallint == VT_I2 && varInteger == VT_I4 && varSingle == VT_R4 && varDouble == VT_R8 &&
-              varCurrency == VT_CY && varDate == VT_DATE && varOleStr == VT_BSTR && varBoolean == VT_BOOL &&
-              varShortInt == VT_I1 && varByte == VT_UI1 && varWord == VT_UI2 && varLongWord == VT_UI4 &&
-              varInt64 == VT_I8, "the module's type codes are the system's");
+// The two enumerations compared as the numbers they stand for.
+constexpr bool SameCode(VarType ours, VARENUM system) { return static_cast<int>(ours) == static_cast<int>(system); }
+static_assert(SameCode(varSmallint, VT_I2) && SameCode(varInteger, VT_I4) && SameCode(varSingle, VT_R4) &&
+                  SameCode(varDouble, VT_R8) && SameCode(varCurrency, VT_CY) && SameCode(varDate, VT_DATE) &&
+                  SameCode(varOleStr, VT_BSTR) && SameCode(varBoolean, VT_BOOL) && SameCode(varShortInt, VT_I1) &&
+                  SameCode(varByte, VT_UI1) && SameCode(varWord, VT_UI2) && SameCode(varLongWord, VT_UI4) &&
+                  SameCode(varInt64, VT_I8),
+              "the module's type codes are the system's");
 
 namespace {
 
