@@ -39,14 +39,20 @@ TOctets Frame(size_t n, uint8_t seed) {
   return frame;
 }
 
-TOctets Pcap(bool bigEndian, bool nanos, uint32_t linkType, uint16_t minorVersion = 4, uint32_t snapLength = 65535) {
+// With highBits, the first packet's time fields have their top bits set,
+// which libpcap reads as signed or unsigned by the file's byte order.
+TOctets Pcap(bool bigEndian, bool nanos, uint32_t linkType, uint16_t minorVersion = 4, uint32_t snapLength = 65535,
+             bool highBits = false) {
   TWriter w{bigEndian, {}};
   w.U(nanos ? 0xA1B23C4D : 0xA1B2C3D4, 4);
   w.U(2, 2), w.U(minorVersion, 2), w.U(0, 4), w.U(0, 4), w.U(snapLength, 4), w.U(linkType, 4);
   const uint32_t fractions[] = {123456, 999999};
   for (int i = 0; i < 2; ++i) {
     const TOctets frame = Frame(60 + i, static_cast<uint8_t>(i));
-    w.U(1700000000 + i, 4), w.U(nanos ? fractions[i] * 1000 + 789 : fractions[i], 4);
+    if (highBits && i == 0)
+      w.U(0xFFFFFF26, 4), w.U(0xFFFFFFF0, 4);
+    else
+      w.U(1700000000 + i, 4), w.U(nanos ? fractions[i] * 1000 + 789 : fractions[i], 4);
     w.U(frame.size(), 4), w.U(frame.size() + (i == 1 ? 4 : 0), 4);  // the second was cut when captured
     w.Bytes(frame);
   }
@@ -132,6 +138,8 @@ TEST(CaptureReader, ReadsEveryFormAsLibpcapDoes) {
       {"pcap of version 2.1: the lengths the other way round", Pcap(false, false, 1, 1)},
       {"pcap of version 2.3: the lengths swapped where the captured one is larger", Pcap(true, false, 1, 3)},
       {"pcap with packets longer than its snapshot length", Pcap(false, true, 1, 4, 32)},
+      {"pcap with the top bits of its times set", Pcap(false, false, 1, 4, 65535, true)},
+      {"pcap, big-endian, with the top bits of its times set", Pcap(true, true, 1, 4, 65535, true)},
       {"pcap whose last packet breaks off", Cut(Pcap(false, false, 1), 7)},
       {"pcap whose last packet header breaks off", Cut(Pcap(false, false, 1), 61 + 9)},
       {"pcap with its file header only", Cut(Pcap(false, false, 1), 2 * 16 + 60 + 61)},

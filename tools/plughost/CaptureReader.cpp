@@ -92,10 +92,12 @@ bool ParsePcap(std::span<const uint8_t> file, uint32_t magic, TCaptureContents& 
     const auto octets = in.Take(*captured);
     if (!octets) return Damaged(contents, "the packet is cut short"), true;
     TCapturedPacket& packet = contents.Packets.emplace_back();
-    // Both fields are signed 32-bit numbers, as libpcap reads them.
-    const auto signedFraction = static_cast<int32_t>(*fraction);
-    packet.Micros = static_cast<int64_t>(static_cast<int32_t>(*seconds)) * 1000000 +
-                    (nanos ? signedFraction / 1000 : signedFraction);
+    // As libpcap reads them: signed 32-bit numbers in a file of the host's
+    // byte order, unsigned ones in a file of the other order (a big-endian
+    // file on the little-endian machines this reader serves).
+    const int64_t secondsValue = bigEndian ? int64_t{*seconds} : int64_t{static_cast<int32_t>(*seconds)};
+    const int64_t fractionValue = bigEndian ? int64_t{*fraction} : int64_t{static_cast<int32_t>(*fraction)};
+    packet.Micros = secondsValue * 1000000 + (nanos ? fractionValue / 1000 : fractionValue);
     packet.WireLength = *wire;
     packet.Octets.assign(octets->begin(), octets->begin() + std::min<size_t>(octets->size(), snapshot));
   }

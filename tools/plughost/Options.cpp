@@ -132,16 +132,15 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
         {"--fast", &TOptions::Fast}, {"--raw", &TOptions::Raw}, {"--trace", &TOptions::Trace}};
     const auto which = std::find_if(std::begin(kSwitches), std::end(kSwitches),
                                     [&](const auto& s) { return flag == s.first; });
-    if (which != std::end(kSwitches)) {
+    bool* const on = which != std::end(kSwitches) ? &(options.*(which->second))
+                     : flag == "--mqtt-insecure"   ? &options.Outlets.Mqtt.Insecure
+                                                   : nullptr;
+    if (on) {
       if (inlineValue) {
         error = flag + " takes no value ('" + args[i] + "'): give the flag to turn it on, leave it out to keep it off";
         return std::nullopt;
       }
-      options.*(which->second) = true;
-      continue;
-    }
-    if (flag == "--mqtt-insecure") {
-      options.Outlets.Mqtt.Insecure = true;
+      *on = true;
       continue;
     }
     static const char* const kWithValue[] = {"--plugin", "--tcp", "--serial", "--replay", "--config",
