@@ -5,6 +5,7 @@
 
 #include "classes/Collection.h"
 #include "classes/SameText.h"
+#include "common/zymTimeout.h"
 #include "common/zymTimerEx.h"
 #include "localisation/StandardTranslators.h"
 #include "localisation/TWtranslatorCustoms.h"
@@ -150,8 +151,9 @@ void TWtransl::SetCurrentLanguage(std::string_view language) {
   currentLanguage_ = language;
 }
 
-bool TWtransl::TablesLoaded() const {
+bool TWtransl::TablesLoaded() {
   auto hold = Hold();
+  ReleaseIfIdle();
   return tables_ != nullptr && tablesKeyValid_;
 }
 
@@ -188,6 +190,7 @@ bool TWtransl::Translate(std::string_view target, TObject* obj, std::u16string* 
   auto hold = Hold();
   source_ = src;
   target_ = tgt;
+  ReleaseIfIdle();
   EnsureTables(src, tgt);
   StopReleaseTimer();
   if (OnBeforeTranslate) OnBeforeTranslate(*this, tables_.get());
@@ -392,18 +395,26 @@ std::string TWtransl::GetDefaultLanguage(std::vector<std::string>* languages) co
 // ---- release timer and collected texts -----------------------------------------------
 
 void TWtransl::StopReleaseTimer() {
+  releasePending_ = false;
   if (releaseTimer_ != nullptr) releaseTimer_->SetEnabled(false);
 }
 
 // The timer is made by the first call that translated and ticks on its
-// thread; a timer that cannot be had leaves the tables loaded.
+// thread; a timer that cannot be had leaves the release to the next call.
+// A tick that comes before the delay has passed on the shared tick (the
+// system's timers may keep another clock) leaves the timer running.
 void TWtransl::StartReleaseTimer() {
+  releasePending_ = true;
+  lastUse_ = GetTick64();
   try {
     if (releaseTimer_ == nullptr) {
       releaseTimer_ = new TzymTimerEx(nullptr);
       releaseTimer_->SetEnabled(false);
       releaseTimer_->SetInterval(kReleaseDelayMs);
-      releaseTimer_->SetOnTimer(TNotifyEvent([this](TObject*) { ReleaseTables(); }));
+      releaseTimer_->SetOnTimer(TNotifyEvent([this](TObject*) {
+        auto hold = Hold();
+        ReleaseIfIdle();
+      }));
     }
     releaseTimer_->SetEnabled(false);
     releaseTimer_->SetEnabled(true);
@@ -411,9 +422,13 @@ void TWtransl::StartReleaseTimer() {
   }
 }
 
+void TWtransl::ReleaseIfIdle() {
+  if (releasePending_ && GetTick64() - lastUse_ >= kReleaseDelayMs) ReleaseTables();
+}
+
 void TWtransl::ReleaseTables() {
   auto hold = Hold();
-  if (releaseTimer_ != nullptr) releaseTimer_->SetEnabled(false);
+  StopReleaseTimer();
   tables_.reset();
   tablesKeyValid_ = false;
   count_ = 0;

@@ -9,8 +9,12 @@
 // One re-entrant lock guards everything here: a translation call holds it
 // from loading the tables to the end of its walk, so calls from several
 // threads follow one another. The tables are dropped 20 s after the last
-// call that translated (the release timer ticks on the thread that made the
-// first such call) and read again on demand.
+// call that translated, on the shared tick, and read again on demand. The
+// release timer (it ticks on the thread that made the first such call)
+// drops them once they are due; a call, or a look at TablesLoaded, that
+// finds them due drops them as well. So the delay is measured on the tick
+// even where the system's timers keep the system's clock (on Windows,
+// under a test's tick), and a host sees the same release either way.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,7 +102,8 @@ class TWtransl : public TComponent {
   std::unique_lock<std::recursive_mutex> Hold() const { return std::unique_lock(lock_); }
 
   // ---- state, for diagnostics ---------------------------------------------------
-  bool TablesLoaded() const;
+  // False once the tables are due for release (which drops them).
+  bool TablesLoaded();
   int32_t LoadedCount() const;  // -1: no file could be read
   TLanguageFileSettings Settings() const;
   std::string LastSource() const;
@@ -121,6 +126,9 @@ class TWtransl : public TComponent {
   void StopReleaseTimer();
   void StartReleaseTimer();
   void ReleaseTables();
+  // Drops the tables when kReleaseDelayMs have passed on the tick since the
+  // last call that translated.
+  void ReleaseIfIdle();
   void WriteCollectedTexts();
 
   mutable std::recursive_mutex lock_;
@@ -136,6 +144,8 @@ class TWtransl : public TComponent {
   const uint32_t createdLocale_;
   TCollectedTexts collected_;
   TzymTimerEx* releaseTimer_ = nullptr;
+  bool releasePending_ = false;  // the tables wait for release since lastUse_
+  uint64_t lastUse_ = 0;         // tick of the last call that translated
 };
 
 }  // namespace zym

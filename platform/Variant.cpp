@@ -178,6 +178,24 @@ bool ParseInt64(const std::string& text, int64_t& out) {
 // Round half to even, as the OLE conversions do.
 double RoundEven(double v) { return std::nearbyint(v); }
 
+// Currency (value * 10000) to the nearest integer, halves to even, exactly.
+int64_t CurrencyToInt64(int64_t scaled) {
+  const int64_t whole = scaled / 10000, rest = scaled % 10000;  // rest takes the sign of scaled
+  const int64_t away = rest < 0 ? -1 : 1, half = rest < 0 ? -rest : rest;
+  return half > 5000 || (half == 5000 && whole % 2 != 0) ? whole + away : whole;
+}
+
+// The system's conversion of a number or Boolean into Type, where it has
+// one: true with Out filled; raises EVariantError when the system refuses.
+bool SystemNumber(const TVarData& src, VarType type, const char* name, TVarData& out) {
+  switch (VarDataChangeNumber(out, src, type)) {
+    case TSystemConversion::Done: return true;
+    case TSystemConversion::Refused: CannotConvert(src.VType, name);
+    case TSystemConversion::None: break;
+  }
+  return false;
+}
+
 }  // namespace
 
 void Variant::CopyWideFrom(const TVarData& src) {
@@ -301,6 +319,7 @@ std::string Variant::ToAnsi() const {
 std::string Variant::ToUtf8() const { return WideToUtf8(ToWide()); }
 
 int64_t Variant::ToInt64() const {
+  if (TVarData out{}; SystemNumber(d_, varInt64, "Int64", out)) return out.VInt64;
   switch (d_.VType) {
     case varEmpty: return 0;
     case varSmallint: return d_.VSmallInt;
@@ -311,7 +330,7 @@ int64_t Variant::ToInt64() const {
     case varLongWord: return d_.VLongWord;
     case varInt64: return d_.VInt64;
     case varBoolean: return d_.VBoolean ? -1 : 0;
-    case varCurrency: return static_cast<int64_t>(RoundEven(static_cast<double>(d_.VCurrency) / 10000.0));
+    case varCurrency: return CurrencyToInt64(d_.VCurrency);
     case varSingle:
     case varDouble:
     case varDate: {
@@ -344,6 +363,7 @@ int32_t Variant::ToInt32() const {
 }
 
 double Variant::ToDouble() const {
+  if (TVarData out{}; SystemNumber(d_, varDouble, "Double", out)) return out.VDouble;
   switch (d_.VType) {
     case varEmpty: return 0.0;
     case varSingle: return d_.VSingle;
@@ -373,6 +393,7 @@ double Variant::ToDate() const {
 }
 
 bool Variant::ToBool() const {
+  if (TVarData out{}; SystemNumber(d_, varBoolean, "Boolean", out)) return out.VBoolean != 0;
   switch (d_.VType) {
     case varEmpty: return false;
     case varBoolean: return d_.VBoolean != 0;

@@ -64,6 +64,15 @@ static_assert(offsetof(TVarData, VInt64) == 8, "variant payload offset");
 void VarDataClear(TVarData& v);                         // frees wide text, sets Empty
 void VarDataCopy(TVarData& dest, const TVarData& src);  // deep copy into cleared dest
 
+// A number or Boolean (any integer type, Single, Double, Currency, Boolean)
+// converted to another of these types by the system, where the system has
+// such conversions: on Windows oleaut32's VariantChangeType, so numbers
+// convert there as a host's own variants do. Text and dates are never handed
+// over (their conversions are the module's own, whatever the user's locale),
+// nor Empty and Null. None: no system conversion, the module converts.
+enum class TSystemConversion { None, Done, Refused };
+TSystemConversion VarDataChangeNumber(TVarData& dest, const TVarData& src, uint16_t type);
+
 class Variant {
  public:
   Variant() noexcept : d_{} {}

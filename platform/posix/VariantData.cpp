@@ -1,5 +1,6 @@
 // Clearing and copying raw variants on POSIX: the portable record, whose
-// only owned payload is wide text from the runtime's shared allocator.
+// only owned payload is wide text from the runtime's shared allocator. The
+// system has no variant conversions here: the module's own convert numbers.
 #include <cstring>
 
 #include "platform/Variant.h"
@@ -18,5 +19,7 @@ void VarDataCopy(TVarData& dest, const TVarData& src) {
   if (src.VType == varOleStr && src.VOleStr != nullptr)
     dest.VOleStr = zymSysAllocStringLen(src.VOleStr, zymSysStringLen(src.VOleStr));
 }
+
+TSystemConversion VarDataChangeNumber(TVarData&, const TVarData&, uint16_t) { return TSystemConversion::None; }
 
 }  // namespace zym

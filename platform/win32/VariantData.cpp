@@ -1,6 +1,8 @@
-// Clearing and copying raw variants on Windows: TVarData is the system's
-// VARIANT, and the OLE types the module uses are cleared and copied by
-// oleaut32, so a host that clears or copies them there does what we do.
+// Clearing, copying and converting raw variants on Windows: TVarData is the
+// system's VARIANT, and the OLE types the module uses are cleared and copied
+// by oleaut32, so a host that clears or copies them there does what we do.
+// Numbers and Booleans convert to one another through oleaut32 as well;
+// text and dates keep the module's own conversions, which follow no locale.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -50,7 +52,34 @@ bool IsModuleOleType(uint16_t vt) {
   }
 }
 
+// Numbers and Booleans: what the system converts for the module.
+bool IsNumberType(uint16_t vt) {
+  switch (vt) {
+    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: case varBoolean:
+    case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+TSystemConversion VarDataChangeNumber(TVarData& dest, const TVarData& src, uint16_t type) {
+  if (!IsNumberType(src.VType) || !IsNumberType(type)) return TSystemConversion::None;
+  // The system's Currency to 64-bit integer conversion takes one off every
+  // negative amount (-2.0000 gives -3; wine copies the fault on purpose):
+  // Currency to integers stays the module's own, rounding halves to even.
+  if (src.VType == varCurrency && type != varDouble && type != varSingle && type != varBoolean &&
+      type != varCurrency)
+    return TSystemConversion::None;
+  VARIANT out;
+  ::VariantInit(&out);
+  // No text is involved, so no locale is either; the invariant one says so.
+  if (FAILED(::VariantChangeTypeEx(&out, System(src), LOCALE_INVARIANT, 0, type))) return TSystemConversion::Refused;
+  std::memcpy(&dest, &out, sizeof dest);  // a number owns nothing to clear
+  return TSystemConversion::Done;
+}
 
 void VarDataClear(TVarData& v) {
   if (IsModuleOleType(v.VType)) ::VariantClear(System(v));

@@ -310,6 +310,11 @@ TEST_F(TranslatorTest, TablesStayForTheSamePairAndAreDroppedTwentySecondsAfterTh
   EXPECT_TRUE(t.TablesLoaded());
   tick.Advance(1);
   ProcessMessages();
+#ifndef _WIN32
+  // Here the timers follow the test's tick: the release timer itself
+  // dropped them (on Windows its ticks keep the system's clock).
+  EXPECT_EQ(t.LoadedCount(), 0);
+#endif
   EXPECT_FALSE(t.TablesLoaded());
   text = u"Save";
   ASSERT_TRUE(t.Translate("DE", nullptr, &text));

@@ -51,7 +51,8 @@ TEST(TranslatorThreads, CallsFromSeveralThreadsWhileTheTablesAreReleased) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(t->CollectedTexts().size(), 26u);
 
-  // The owner's timer drops the tables once the calls have stopped.
+  // The tables are dropped once the calls have stopped: by the owner's
+  // timer where it follows the tick, by the look at them where it does not.
   for (int i = 0; i < 100000 && t->TablesLoaded(); ++i) {
     tick.Advance(TWtransl::kReleaseDelayMs);
     std::this_thread::yield();

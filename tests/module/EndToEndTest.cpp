@@ -2,7 +2,6 @@
 // and the public headers alone: the host's own lists, the platform's message
 // loop and timers on a replaced tick, the send callback, and a scripted
 // outstation that answers each READ it receives.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -89,9 +88,8 @@ uint64_t ReadTick() { return gTick; }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int32_t Quillbox_SendDataEx(uint32_t, uint32_t dataSourceId,
-                                                                             int32_t, int32_t, int32_t,
-                                                                             const uint8_t* data, int32_t size) {
+HOST_CALLBACK int32_t ZYMPLUGIN_CALL Quillbox_SendDataEx(uint32_t, uint32_t dataSourceId, int32_t, int32_t, int32_t,
+                                                        const uint8_t* data, int32_t size) {
   if (dataSourceId == 7) gOutstation.Receive(data, size);
   return 0;
 }
@@ -128,17 +126,16 @@ class ModuleEndToEnd : public ::testing::Test {
     resultRef.ref = result.Intf();
     call.rec.Result.Kind = dkListIntf;
     call.rec.Result.Ptr = reinterpret_cast<uintptr_t>(&resultRef);
-    void* buffer = std::malloc(octets.size());
-    std::memcpy(buffer, octets.data(), octets.size());
+    void* buffer = NewBuffer(std::string(octets.begin(), octets.end()));
     call.rec.Data.Kind = dkBuffer;
     call.rec.Data.Size = static_cast<int32_t>(octets.size());
     call.rec.Data.Ptr = reinterpret_cast<uintptr_t>(buffer);
     const int32_t rc = lib.ProcessData(&call.rec);
     if (call.rec.Data.Kind == dkBuffer && call.rec.Data.Ptr) {
       raw.append(reinterpret_cast<const char*>(call.rec.Data.Ptr), call.rec.Data.Size);
-      std::free(reinterpret_cast<void*>(call.rec.Data.Ptr));
+      FreeBuffer(reinterpret_cast<void*>(call.rec.Data.Ptr));
     } else {
-      std::free(buffer);
+      FreeBuffer(buffer);
     }
     return rc;
   }
@@ -155,11 +152,11 @@ TEST_F(ModuleEndToEnd, PolledAndOnceRequestsAreAnsweredDecodedAndConfirmed) {
       "<Request><Memory>1401</Memory><Address>2</Address><Timeout>0</Timeout></Request>"
       "</MODBUSRTUQUERY>");
   Library lib(DNP3_PLUGIN_PATH);
-  ASSERT_TRUE(lib.Loaded()) << dlerror();
+  ASSERT_TRUE(lib.Loaded()) << lib.Error();
   Instance p(lib, 1);
   ASSERT_TRUE(p.Created());
   List load;
-  load.Set(ZYM_PARAM_HANDLE, Value::Int64(reinterpret_cast<intptr_t>(dlopen(nullptr, RTLD_NOW))));
+  load.Set(ZYM_PARAM_HANDLE, Value::Int64(reinterpret_cast<intptr_t>(ProgramHandle())));
   load.Set(ZYM_PARAM_INI_FILE, Value::Text(ini_));
   ASSERT_EQ(p.Command(ZYM_CMD_LOAD, load), 0);
   List state;

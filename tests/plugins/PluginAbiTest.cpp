@@ -1,10 +1,8 @@
 // The plug-in core driven through its eight exports, as a host of another
-// make drives it: the library is loaded with dlopen, parameters travel in the
+// make drives it: the library is loaded as the system loads libraries, parameters travel in the
 // host's own list behind the public interfaces, windows and messages come
 // from the shared platform runtime.
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +27,7 @@ struct SentData {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int32_t Quillbox_SendDataEx(
+HOST_CALLBACK int32_t ZYMPLUGIN_CALL Quillbox_SendDataEx(
     uint32_t moduleIndex, uint32_t dataSourceId, int32_t reserved, int32_t zero, int32_t flags,
     const uint8_t* data, int32_t size) {
   gSent = {moduleIndex, dataSourceId, reserved, zero, flags, std::string(reinterpret_cast<const char*>(data), size)};
@@ -79,7 +77,7 @@ struct HostWindow {
 
 class PluginAbi : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(TestLib().Loaded()) << dlerror(); }
+  void SetUp() override { ASSERT_TRUE(TestLib().Loaded()) << TestLib().Error(); }
   Library& lib = TestLib();
 };
 
@@ -200,13 +198,13 @@ TEST_F(PluginAbi, TemporaryInstances) {
 }
 
 TEST_F(PluginAbi, HostCallbacksAreFoundInTheHostModule) {
-  char exe[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  const std::string exe = ProgramPath();
+  ASSERT_FALSE(exe.empty());
   struct Case {
     const char* how;
     List params;
   } cases[] = {
-      {"HANDLE", Params({{ZYM_PARAM_HANDLE, Value::Int64(reinterpret_cast<intptr_t>(dlopen(nullptr, RTLD_NOW)))}})},
+      {"HANDLE", Params({{ZYM_PARAM_HANDLE, Value::Int64(reinterpret_cast<intptr_t>(ProgramHandle()))}})},
       {"APPLICATION-NAME", Params({{ZYM_PARAM_APPLICATION_NAME, Value::Text(exe)}})},
   };
   for (Case& c : cases) {
@@ -229,8 +227,8 @@ TEST_F(PluginAbi, HostCallbacksAreFoundInTheHostModule) {
 // A HANDLE that names no loaded module would reach the loader unchecked:
 // it is refused with a warning, and the host is found by its name or not at all.
 TEST_F(PluginAbi, HandleOfNoLoadedModuleIsIgnored) {
-  char exe[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  const std::string exe = ProgramPath();
+  ASSERT_FALSE(exe.empty());
   std::vector<char> notAModule(4096, 0x5A);
   const intptr_t handles[] = {0x1234, reinterpret_cast<intptr_t>(notAModule.data())};
   for (const intptr_t handle : handles) {
@@ -368,9 +366,11 @@ TEST_F(PluginAbi, ParserItemsAndModuleParameters) {
   EXPECT_EQ(a.Param("ParserItemType000").AsInt(), 5);
   EXPECT_EQ(a.Param("ParserItemType001").AsInt(), 17);
 
+#ifndef _WIN32  // on Windows the all-users folder is the system's ProgramData
   setenv("XDG_DATA_DIRS", "/srv/shared:/usr/share", 1);
   EXPECT_EQ(a.Param("AppDataPath").AsText(), "/srv/shared/Logger/");
   EXPECT_EQ(a.Param("ModuleDataPath").AsText(), "/srv/shared/Logger/Line2/Test module/");
+#endif
 }
 
 TEST_F(PluginAbi, CustomParameters) {
@@ -535,7 +535,7 @@ TEST_F(PluginAbi, OptionsAcceptanceReloadsEveryInstanceOfThePath) {
 
 TEST_F(PluginAbi, ModuleWithoutOptionsHook) {
   Library plain(PLAIN_PLUGIN_PATH);
-  ASSERT_TRUE(plain.Loaded()) << dlerror();
+  ASSERT_TRUE(plain.Loaded()) << plain.Error();
   Instance p(plain, 1);
   p.Command(ZYM_CMD_LOAD);
   Call call;
@@ -555,9 +555,13 @@ TEST_F(PluginAbi, IdentityComesFromTheLibraryFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Instance p(*c.lib, 1);
-    const size_t slash = c.path.rfind('/');
-    EXPECT_EQ(p.Param("ModuleName").AsText(), c.path.substr(slash + 1));
-    EXPECT_EQ(p.Param("ModulePath").AsText(), c.path.substr(0, slash + 1));
+    // The folder as the loader names it (a drive letter and '\\' under wine).
+    const std::string folder = FolderOf(c.lib->FileName());
+#ifndef _WIN32
+    EXPECT_EQ(folder, FolderOf(c.path));
+#endif
+    EXPECT_EQ(p.Param("ModuleName").AsText(), c.path.substr(FolderOf(c.path).size()));
+    EXPECT_EQ(p.Param("ModulePath").AsText(), folder);
     const std::string version = p.Param("DisplayFullVersion").AsText();
     if (c.versioned)
       EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;
@@ -617,13 +621,12 @@ struct DataCall {
   // or the one the plug-in grew or placed there.
   ~DataCall() {
     if (call.rec.Data.Kind == dkBuffer && call.rec.Data.Ptr)
-      std::free(reinterpret_cast<void*>(call.rec.Data.Ptr));
+      FreeBuffer(reinterpret_cast<void*>(call.rec.Data.Ptr));
     else
-      std::free(buffer);
+      FreeBuffer(buffer);
   }
   void Buffer(const std::string& octets) {
-    buffer = std::malloc(octets.size());
-    std::memcpy(buffer, octets.data(), octets.size());
+    buffer = NewBuffer(octets);
     call.rec.Data.Kind = dkBuffer;
     call.rec.Data.Size = static_cast<int32_t>(octets.size());
     call.rec.Data.Ptr = reinterpret_cast<uintptr_t>(buffer);
@@ -749,7 +752,7 @@ TEST_F(PluginData, ListBlocksWithoutAListAreNoLists) {
 
 TEST_F(PluginData, ResultCopiesDataWhenTheModuleHasNoDataHook) {
   Library plain(PLAIN_PLUGIN_PATH);
-  ASSERT_TRUE(plain.Loaded()) << dlerror();
+  ASSERT_TRUE(plain.Loaded()) << plain.Error();
   Instance p(plain, 1);
   p.Command(ZYM_CMD_LOAD);
   DataCall d(p, 0x20);

@@ -1,12 +1,28 @@
 #include "PluginHost.h"
 
-#include <dlfcn.h>
-
+#include <cstring>
 #include <vector>
+
+#include "platform/Modules.h"
+#include "platform/SharedMemory.h"
 
 namespace host {
 
-Library::Library(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
+void* ProgramHandle() { return zym::GetLoadedModule(""); }
+
+std::string ProgramPath() { return zym::GetModuleFileName(nullptr); }
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of("/\\") + 1); }
+
+void* NewBuffer(const std::string& octets) {
+  void* buffer = zym::SharedAlloc(octets.size());
+  if (buffer != nullptr) std::memcpy(buffer, octets.data(), octets.size());
+  return buffer;
+}
+
+void FreeBuffer(void* buffer) { zym::SharedFree(buffer); }
+
+Library::Library(const char* path) : handle_(zym::LoadModule(path, error_)) {
   if (!handle_) return;
   Create = reinterpret_cast<TCreatePluginInstance>(Symbol("CreatePluginInstance"));
   Free = reinterpret_cast<TFreePluginInstance>(Symbol("FreePluginInstance"));
@@ -21,7 +37,9 @@ Library::Library(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)
 // The library stays loaded for the life of the process, as a host's plug-ins do.
 Library::~Library() = default;
 
-void* Library::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+std::string Library::FileName() const { return handle_ ? zym::GetModuleFileName(handle_) : std::string(); }
+
+void* Library::Symbol(const char* name) const { return handle_ ? zym::GetModuleSymbol(handle_, name) : nullptr; }
 
 Call::Call() {
   rec.StructSize = sizeof rec;

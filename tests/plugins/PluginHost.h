@@ -1,17 +1,44 @@
 #pragma once
-// A host that loads a plug-in library with dlopen and drives its exports.
+// A host that loads a plug-in library through the platform's module loading
+// (dlopen on POSIX, LoadLibraryW on Windows) and drives its exports.
+#include <cstddef>
 #include <string>
 
 #include "HostParamsList.h"
 #include "zymplugin.h"
 
+// The host's callbacks, exported from the test program for the plug-in to
+// find by name: dllexport on Windows, default visibility (with
+// ENABLE_EXPORTS) elsewhere.
+#ifdef _WIN32
+#  define HOST_CALLBACK extern "C" __declspec(dllexport)
+#else
+#  define HOST_CALLBACK extern "C" __attribute__((visibility("default")))
+#endif
+
 namespace host {
+
+// The host program itself: its module handle and its full file name.
+void* ProgramHandle();
+std::string ProgramPath();
+// The part of a full file name before its last separator ('/' or '\\'), kept.
+std::string FolderOf(const std::string& path);
+
+// A kind-4 buffer as the host hands it to the plug-in, from the allocator
+// the two share; the host frees what the Data block holds after the call.
+void* NewBuffer(const std::string& octets);
+void FreeBuffer(void* buffer);
 
 class Library {
  public:
   explicit Library(const char* path);
   ~Library();
   bool Loaded() const { return handle_ != nullptr; }
+  void* Handle() const { return handle_; }
+  // The loader's reason when the library could not be loaded.
+  const std::string& Error() const { return error_; }
+  // The library's full file name as the loader names it.
+  std::string FileName() const;
   void* Symbol(const char* name) const;
 
   TCreatePluginInstance Create = nullptr;
@@ -24,6 +51,7 @@ class Library {
   TGetLogEx GetLogEx = nullptr;
 
  private:
+  std::string error_;
   void* handle_;
 };
 
