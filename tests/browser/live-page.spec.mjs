@@ -109,6 +109,15 @@ test("the live page shows the simulator's points as they change and survives a r
     expect(await page.evaluate(() => window.sameDocument), "the page was not loaded again").toBe(true);
   });
 
+  await test.step("keeps the chosen data source in the address, so a reload shows it again", async () => {
+    await page.locator("#sources tbody tr").click();
+    await expect(page).toHaveURL(`http://127.0.0.1:${port}/?source=1`);
+    await expect.poll(() => differences(page)).toEqual({});
+    await page.reload();
+    await expect(page.locator("#sources tbody tr.selected td").nth(1)).toHaveText("port1");
+    await expect.poll(() => differences(page)).toEqual({});
+  });
+
   const pathsRead = [...new Set(asked)].sort();
   expect(pathsRead.filter(line => !line.startsWith("GET ")), "the page sends nothing but GET").toEqual([]);
   expect(pathsRead).toEqual(["GET /", "GET /events"]);
