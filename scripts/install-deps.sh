@@ -24,6 +24,7 @@ test=(
   "${build[@]}" "${fuzz[@]}"
   tshark                            # independent DNP3 dissector for cross-checks
   mosquitto                         # the MQTT broker the publishing tests start
+  openssl                           # the publishing tests' self-signed broker certificate
 )
 # The live page's test drives Debian's Chromium through Playwright
 # (playwright-core from npm, installed by tests/browser/run.sh into the build
