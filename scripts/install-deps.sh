@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named groups (all of them without an
-# argument): build, demo, test, windows, fuzz. Example: install-deps.sh demo
+# argument): build, demo, test, windows, fuzz, browser. Example: install-deps.sh demo
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
@@ -24,6 +24,13 @@ test=(
   "${build[@]}" "${fuzz[@]}"
   tshark                            # independent DNP3 dissector for cross-checks
   mosquitto                         # the MQTT broker the publishing tests start
+  openssl                           # the publishing tests' self-signed broker certificate
+)
+# The live page's test drives Debian's Chromium through Playwright
+# (playwright-core from npm, installed by tests/browser/run.sh into the build
+# tree); Node.js and npm come with the machine.
+browser=(
+  chromium
 )
 windows=(
   gcc-mingw-w64-i686                # compiles the public header for the 32-bit layout check
@@ -33,7 +40,7 @@ windows=(
 )
 
 groups=("$@")
-((${#groups[@]})) || groups=(build demo test windows fuzz)
+((${#groups[@]})) || groups=(build demo test windows fuzz browser)
 packages=()
 for group in "${groups[@]}"; do
   case "$group" in
@@ -42,8 +49,9 @@ for group in "${groups[@]}"; do
     test) packages+=("${test[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
+    browser) packages+=("${browser[@]}") ;;
     *)
-      echo "install-deps.sh: unknown group '$group' (groups: build, demo, test, windows, fuzz)" >&2
+      echo "install-deps.sh: unknown group '$group' (groups: build, demo, test, windows, fuzz, browser)" >&2
       exit 2
       ;;
   esac

@@ -67,10 +67,14 @@ std::string MosquittoPath() {
 // messages, sessions) kept in the folder across a restart.
 class TBroker {
  public:
-  TBroker(int port, const std::string& folder) : port_(port), folder_(folder) { Start(); }
+  // extra: more of the broker's configuration (a TLS listener).
+  TBroker(int port, const std::string& folder, std::string extra = {})
+      : port_(port), folder_(folder), extra_(std::move(extra)) {
+    Start();
+  }
   void Start() {
     const std::string conf = folder_ + "/mosquitto.conf";
-    std::ofstream(conf) << "listener " << port_ << " 127.0.0.1\nallow_anonymous true\nlog_dest none\n"
+    std::ofstream(conf) << extra_ << "listener " << port_ << " 127.0.0.1\nallow_anonymous true\nlog_dest none\n"
                         << "persistence true\npersistence_location " << folder_ << "/\nuser "
                         << getpwuid(getuid())->pw_name << "\n";
     // The broker's own log goes to a pipe in blocks: the shell's line says it started.
@@ -99,6 +103,7 @@ class TBroker {
  private:
   int port_;
   std::string folder_;
+  std::string extra_;
   std::unique_ptr<TBackground> process_;
 };
 
@@ -429,6 +434,58 @@ TEST(PlughostMqtt, PublishesEveryPacketItPrintsEachPointsLatestStateAndTheStatis
               std::string::npos)
         << m.Payload;
   }
+}
+
+// A broker with a TLS listener whose certificate is self-signed (made here
+// with openssl): plughost publishes nothing there and says why, unless the
+// certificate is named as the CA or --mqtt-insecure skips the check. The
+// test's subscriber watches over the broker's plain listener.
+TEST(PlughostMqtt, RefusesABrokerWhoseCertificateDoesNotVerifyUnlessTold) {
+  REQUIRE_BROKER();
+  REQUIRE_MODULE();
+  zymtest::TempFolder folder("tls-broker");
+  const std::string key = folder.Path() + "/key.pem", cert = folder.Path() + "/cert.pem";
+  const TRun made = e2e::Run({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                         "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  ASSERT_EQ(made.Exit, 0) << made.Err;
+  const int tlsPort = FreePort();
+  TBroker broker(FreePort(), folder.Path(),
+                 "per_listener_settings false\nlistener " + std::to_string(tlsPort) + " 127.0.0.1\ncertfile " + cert +
+                     "\nkeyfile " + key + "\n");
+  TSubscriber subscriber(broker.Port(), "#", "tls-subscriber");
+  ASSERT_TRUE(subscriber.Subscribed());
+  TSimulator sim;
+  const std::string config = RequestFile(
+      "tls.xml", {Request({{"Enabled", "1"}, {"Address", "10"}, {"Memory", "1E01"}, {"MethodPoll", "1"},
+                           {"PollInterval", "100"}, {"Timeout", "3000"}})});
+  struct TCase {
+    std::string Prefix;
+    std::vector<std::string> Flags;
+    bool Published;
+  };
+  const TCase cases[] = {
+      {"refused", {}, false},
+      {"insecure", {"--mqtt-insecure"}, true},
+      {"own-ca", {"--mqtt-ca", cert}, true},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> args = {"--tcp", sim.Endpoint(), "--config", config, "--duration", "3", "--mqtt",
+                                     "mqtts://127.0.0.1:" + std::to_string(tlsPort), "--mqtt-topic", c.Prefix};
+    args.insert(args.end(), c.Flags.begin(), c.Flags.end());
+    const TRun run = Plughost(args);
+    ASSERT_EQ(run.Exit, 0) << c.Prefix << "\n" << run.Err;
+    const bool refused = run.Err.find("certificate verify failed") != std::string::npos &&
+                         run.Err.find("nothing is published to a broker whose certificate does not verify") !=
+                             std::string::npos;
+    EXPECT_EQ(refused, !c.Published) << c.Prefix << "\n" << run.Err;
+    if (c.Published) {
+      EXPECT_TRUE(subscriber.WaitFor([&](const std::vector<TMessage>& m) {
+        return CountOn(m, c.Prefix + "/port1/1E01") > 0;
+      })) << c.Prefix << "\n" << run.Err;
+    }
+  }
+  // The refused run ended before the others began.
+  for (const TMessage& m : subscriber.Messages()) EXPECT_NE(m.Topic.rfind("refused/", 0), 0u) << m.Topic;
 }
 
 TEST(PlughostHttp, ServesTheMetricsAndThePointsOfARunningPlughost) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include "zymplugin.h"
 
@@ -46,6 +47,7 @@ bool TMqttPublisher::Start(std::string& error) {
   mosquitto_connect_callback_set(client_, &TMqttPublisher::OnConnect);
   mosquitto_disconnect_callback_set(client_, &TMqttPublisher::OnDisconnect);
   mosquitto_publish_callback_set(client_, &TMqttPublisher::OnPublish);
+  mosquitto_log_callback_set(client_, &TMqttPublisher::OnLog);
   mosquitto_reconnect_delay_set(client_, kReconnectFirstSeconds, kReconnectMaxSeconds, true);
   if (!options_.User.empty() || password_) {
     const char* user = options_.User.empty() ? nullptr : options_.User.c_str();
@@ -190,6 +192,7 @@ void TMqttPublisher::OnConnect(struct mosquitto*, void* self, int rc) {
     std::lock_guard<std::mutex> guard(p->lock_);
     p->connected_ = true;
     p->everConnected_ = true;
+    p->toldError_.clear();
     // What the library had in flight it sends again itself.
     p->inFlight_ = 0;
     for (auto& [topic, r] : p->retained_) {
@@ -215,6 +218,21 @@ void TMqttPublisher::OnDisconnect(struct mosquitto*, void* self, int rc) {
   }
   p->log_(ZYM_LOG_WARNING, "MQTT connection to " + p->options_.Url + " lost (" + mosquitto_strerror(rc) +
                                "); reconnecting with back-off");
+}
+
+void TMqttPublisher::OnLog(struct mosquitto*, void* self, int level, const char* text) {
+  if (level != MOSQ_LOG_ERR) return;
+  auto* p = static_cast<TMqttPublisher*>(self);
+  {
+    std::lock_guard<std::mutex> guard(p->lock_);
+    if (p->toldError_ == text) return;
+    p->toldError_ = text;
+  }
+  std::string line = "MQTT broker " + p->options_.Url + ": " + text;
+  if (p->options_.Tls && !p->options_.Insecure && std::string_view(text).find("certificate") != std::string_view::npos)
+    line += "; nothing is published to a broker whose certificate does not verify: --mqtt-ca FILE names the CA "
+            "that signed it, --mqtt-insecure publishes without the check";
+  p->log_(ZYM_LOG_WARNING, line);
 }
 
 void TMqttPublisher::OnPublish(struct mosquitto*, void* self, int) {

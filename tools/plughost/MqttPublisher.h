@@ -56,6 +56,10 @@ class TMqttPublisher {
   static void OnConnect(struct mosquitto*, void* self, int rc);
   static void OnDisconnect(struct mosquitto*, void* self, int rc);
   static void OnPublish(struct mosquitto*, void* self, int mid);
+  // The library's errors (OpenSSL's reason for a TLS handshake that failed,
+  // such as a broker certificate that does not verify), each told once
+  // until the next connection.
+  static void OnLog(struct mosquitto*, void* self, int level, const char* text);
   bool Connect();
   void Send();
   bool Ready() const;  // under lock_: a message may go now
@@ -78,6 +82,7 @@ class TMqttPublisher {
   size_t inFlight_ = 0;
   uint64_t dropped_ = 0;       // in all
   uint64_t droppedSince_ = 0;  // since the last warning about them
+  std::string toldError_;      // the library's error told last, since the last connection
   std::thread sender_;
 };
 
