@@ -38,17 +38,7 @@ std::string FirstValue(const std::string& csv, const std::string& name) {
 }
 
 // A loopback port with nothing listening on it.
-std::string ClosedEndpoint() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-}
+std::string ClosedEndpoint() { return "127.0.0.1:" + std::to_string(FreeLoopbackPort()); }
 
 std::string Once(const std::string& memory, std::map<std::string, std::string> more = {}) {
   more["Enabled"] = "1";

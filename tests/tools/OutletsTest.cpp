@@ -38,19 +38,6 @@ using namespace std::chrono_literals;
 using plughost::TMqttOptions;
 using plughost::TMqttPublisher;
 
-// A loopback port nothing listens on now.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 std::string MosquittoPath() {
   for (const char* path : {"/usr/sbin/mosquitto", "/usr/bin/mosquitto"})
     if (access(path, X_OK) == 0) return path;
@@ -202,7 +189,7 @@ struct TLog {
 TEST(MqttPublisher, DeliversFromManyThreadsAndRetainsOnlyTheLatestOfEachTopic) {
   REQUIRE_BROKER();
   zymtest::TempFolder folder("broker");
-  TBroker broker(FreePort(), folder.Path());
+  TBroker broker(e2e::FreeLoopbackPort(), folder.Path());
   TSubscriber live(broker.Port(), "t/#", "live");
   ASSERT_TRUE(live.Subscribed());
   TLog log;
@@ -250,7 +237,7 @@ TEST(MqttPublisher, MessagesWaitForTheBrokerInABoundedQueueThatDropsTheOldest) {
   zymtest::TempFolder folder("broker");
   // The subscriber's session waits at the broker, which is then away while
   // the publisher starts.
-  TBroker broker(FreePort(), folder.Path());
+  TBroker broker(e2e::FreeLoopbackPort(), folder.Path());
   {
     TSubscriber subscriber(broker.Port(), "q/#", "queue-subscriber", false);
     ASSERT_TRUE(subscriber.Subscribed());
@@ -279,7 +266,7 @@ TEST(MqttPublisher, MessagesWaitForTheBrokerInABoundedQueueThatDropsTheOldest) {
 TEST(MqttPublisher, QosOneMessagesReachTheSubscriberAfterTheBrokerRestarts) {
   REQUIRE_BROKER();
   zymtest::TempFolder folder("broker");
-  TBroker broker(FreePort(), folder.Path());
+  TBroker broker(e2e::FreeLoopbackPort(), folder.Path());
   auto subscriber = std::make_unique<TSubscriber>(broker.Port(), "r/#", "restart-subscriber", false);
   ASSERT_TRUE(subscriber->Subscribed());
   TLog log;
@@ -315,7 +302,7 @@ std::vector<plughost::TSourceStats> TwoSources() {
 }
 
 TEST(HttpServer, ServesThePageTheMetricsAndThePointsAsTheyChange) {
-  const int port = FreePort();
+  const int port = e2e::FreeLoopbackPort();
   plughost::TLivePoints points(2);
   points.Update(1, "AI0", R"({"value": 1})");
   plughost::THttpServer server({true, "127.0.0.1", static_cast<uint16_t>(port)}, points, TwoSources);
@@ -374,7 +361,7 @@ TEST(HttpServer, ServesThePageTheMetricsAndThePointsAsTheyChange) {
 TEST(HttpServer, AnAddressItCannotListenOnIsAnError) {
   plughost::TLivePoints points(1);
   // 192.0.2.1 is for documentation only: no interface of this machine has it.
-  plughost::THttpServer server({true, "192.0.2.1", static_cast<uint16_t>(FreePort())}, points, TwoSources);
+  plughost::THttpServer server({true, "192.0.2.1", static_cast<uint16_t>(e2e::FreeLoopbackPort())}, points, TwoSources);
   std::string error;
   EXPECT_FALSE(server.Start(error));
   EXPECT_NE(error.find("cannot listen there"), std::string::npos) << error;
@@ -386,7 +373,7 @@ TEST(PlughostMqtt, PublishesEveryPacketItPrintsEachPointsLatestStateAndTheStatis
   REQUIRE_BROKER();
   REQUIRE_MODULE();
   zymtest::TempFolder folder("broker");
-  TBroker broker(FreePort(), folder.Path());
+  TBroker broker(e2e::FreeLoopbackPort(), folder.Path());
   TSubscriber subscriber(broker.Port(), "plant/#", "e2e-subscriber");
   ASSERT_TRUE(subscriber.Subscribed());
   TSimulator sim;
@@ -448,8 +435,8 @@ TEST(PlughostMqtt, RefusesABrokerWhoseCertificateDoesNotVerifyUnlessTold) {
   const TRun made = e2e::Run({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
                          "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
   ASSERT_EQ(made.Exit, 0) << made.Err;
-  const int tlsPort = FreePort();
-  TBroker broker(FreePort(), folder.Path(),
+  const int tlsPort = e2e::FreeLoopbackPort();
+  TBroker broker(e2e::FreeLoopbackPort(), folder.Path(),
                  "per_listener_settings false\nlistener " + std::to_string(tlsPort) + " 127.0.0.1\ncertfile " + cert +
                      "\nkeyfile " + key + "\n");
   TSubscriber subscriber(broker.Port(), "#", "tls-subscriber");
@@ -494,7 +481,7 @@ TEST(PlughostHttp, ServesTheMetricsAndThePointsOfARunningPlughost) {
   const std::string config = RequestFile(
       "http.xml", {Request({{"Enabled", "1"}, {"Address", "10"}, {"Memory", "1E01"}, {"MethodPoll", "1"},
                             {"PollInterval", "100"}, {"Timeout", "3000"}})});
-  const int port = FreePort();
+  const int port = e2e::FreeLoopbackPort();
   std::string metrics, stream;
   const TRun run = RunAndSignalWhen(
       {PLUGHOST_PATH, "--tcp", sim.Endpoint(), "--config", config, "--http", std::to_string(port)}, SIGTERM,

@@ -21,6 +21,9 @@ struct TRun {
 // With discardOutput its stdout goes to /dev/null (Out stays empty).
 TRun Run(const std::vector<std::string>& argv, int limitSeconds = 60, bool discardOutput = false);
 
+// A loopback port nothing listens on now (the system's pick of a free one).
+int FreeLoopbackPort();
+
 // Runs a program and sends it the signal once its stdout has carried
 // afterOctets octets (the program is then working); the same safety net.
 TRun RunAndSignal(const std::vector<std::string>& argv, int signal, size_t afterOctets, int limitSeconds = 60);
