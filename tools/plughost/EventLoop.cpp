@@ -13,10 +13,10 @@ TEventLoop::TEventLoop(size_t threads) {
 
 TEventLoop::~TEventLoop() { Stop(); }
 
-size_t TEventLoop::Running(size_t ports) const { return std::clamp<size_t>(ports, 1, contexts_.size()); }
+size_t TEventLoop::Running(size_t threads) const { return std::clamp<size_t>(threads, 1, contexts_.size()); }
 
-void TEventLoop::Start(size_t ports) {
-  for (size_t i = 0; i < Running(ports); ++i) threads_.emplace_back([context = contexts_[i].get()] { context->run(); });
+void TEventLoop::Start(size_t threads) {
+  for (size_t i = 0; i < Running(threads); ++i) threads_.emplace_back([context = contexts_[i].get()] { context->run(); });
 }
 
 void TEventLoop::Stop() {

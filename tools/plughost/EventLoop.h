@@ -22,20 +22,20 @@ class TEventLoop {
 
   // The context of signals and of anything that belongs to no port.
   asio::io_context& Context() { return *contexts_.front(); }
-  // The context of port `index` (from 0) of `ports`: the ports are dealt
-  // out over the threads that Start(ports) runs.
-  asio::io_context& PortContext(size_t index, size_t ports) { return *contexts_[index % Running(ports)]; }
+  // The context of port `index` (from 0): the ports are dealt out over the
+  // threads that Start(threads) runs.
+  asio::io_context& PortContext(size_t index, size_t threads) { return *contexts_[index % Running(threads)]; }
 
-  // Starts one thread per context in use, no more than `ports` (more threads
-  // than ports would have nothing to do); handlers run on them from then on.
-  void Start(size_t ports);
+  // Starts `threads` threads (at least one, at most the contexts made), one
+  // per context; handlers run on them from then on.
+  void Start(size_t threads);
   // Ends the loop: handlers running now complete, no further one starts;
   // returns once every thread has ended. Safe to call more than once, but
   // not from a loop thread.
   void Stop();
 
  private:
-  size_t Running(size_t ports) const;
+  size_t Running(size_t threads) const;
 
   using TWork = asio::executor_work_guard<asio::io_context::executor_type>;
   std::vector<std::unique_ptr<asio::io_context>> contexts_;

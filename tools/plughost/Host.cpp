@@ -227,6 +227,17 @@ int THost::LoadGroup(TGroup& group, const std::string& pluginPath) {
 
 // Signals and the end of --duration stop the run from here on, also while
 // ports are still being opened.
+// The loop threads to run: --threads, never more than there are ports. By
+// default, besides, at most two per plug-in instance: an instance takes the
+// frames out of its ports' octets one delivery at a time (its module lock),
+// so further threads only wait for each other (100 sources of one instance:
+// 105,000 polls/s at 17 us of CPU each on two threads, 71,000 at 32 us on
+// eight).
+size_t THost::LoopThreads() const {
+  const size_t ports = sources_.size();
+  return options_.Threads ? std::min(*options_.Threads, ports) : std::min(ports, 2 * groups_.size());
+}
+
 void THost::ListenForStop() {
 #ifndef _WIN32
   std::signal(SIGPIPE, SIG_IGN);
@@ -241,7 +252,7 @@ void THost::ListenForStop() {
   });
   ListenForStatsSignal();
   started_ = std::chrono::steady_clock::now();
-  loop_.Start(sources_.size());
+  loop_.Start(LoopThreads());
 }
 
 void THost::AskStop() {
@@ -277,7 +288,7 @@ TLineWatch::TTrace THost::TraceFor(uint32_t id) {
 bool THost::OpenPorts() {
   opening_.Errors.resize(sources_.size());
   for (const TSource& source : sources_) {
-    asio::io_context& context = loop_.PortContext(ports_.size(), sources_.size());
+    asio::io_context& context = loop_.PortContext(ports_.size(), LoopThreads());
     auto slot = std::make_unique<TPortSlot>();
     slot->Source = source;
     const auto id = static_cast<uint32_t>(ports_.size() + 1);

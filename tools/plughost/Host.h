@@ -89,6 +89,7 @@ class THost final : public TPortEvents {
   int LoadGroup(TGroup& group, const std::string& pluginPath);
   void WarnOfUnheardReplay(const TSource& source, const TReplay& replay);
   void ListenForStop();
+  size_t LoopThreads() const;
   void AskStop();
   bool OpenPorts();
   bool AwaitOpenPorts();

@@ -303,9 +303,10 @@ Running and output:
                          or "... received ..."
   --log-level LEVEL      lowest kind of log line printed on stderr (default info).
                          Example: --log-level warning
-  --threads N            threads that serve the ports (default: the number of cores;
-                         never more than there are ports); the plug-in's messages
-                         and timers run on the main thread.
+  --threads N            threads that serve the ports, never more than there are ports
+                         (default: the number of cores, at most two per plug-in
+                         instance); the plug-in's messages and timers run on the
+                         main thread.
                          Example: --threads 2
   --version              the versions of plughost and of the plug-in (--plugin names it)
   --help                 this text
