@@ -161,12 +161,14 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // listens); true when it ended that request's wait.
   bool OnSolicited(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
                    TDelivery& delivery);
-  // A response that only ends its request's wait is decoded after the next
-  // request went out (FLater), so the outstation works on that one meanwhile.
-  // Anything else is decoded at once, after the responses put off before it.
+  // With mayWait (a response that only ends its request's wait), the
+  // fragment is put off (FLater) and decoded after the next request went
+  // out, so the outstation works on that one meanwhile. Anything else is
+  // decoded at once, after the fragments put off before it.
   void Deliver(const TRequestParameters* request, const TLinkFrame& frame, std::span<const uint8_t> fragment,
                const std::string& frames, TDelivery& delivery, bool mayWait);
-  void DeliverLater(TDelivery& delivery);
+  // Decodes and delivers the fragments put off, in their order.
+  void DeliverPutOff(TDelivery& delivery);
   // Decodes the fragment into a packet of its own and hands it to the host;
   // confirms it when it asks for that and its data reached the host.
   void DecodeAndDeliver(const TRequestParameters* request, const TLinkFrame& frame,

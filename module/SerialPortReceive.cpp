@@ -73,10 +73,10 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
       try {
         if (queueWork) QueueTick();
       } catch (...) {
-        DeliverLater(delivery);
+        DeliverPutOff(delivery);
         throw;
       }
-      DeliverLater(delivery);
+      DeliverPutOff(delivery);
     }
     const int32_t excess = FBuffer.DataSize() - kBufferKeep;
     if (excess > 0) FBuffer.Drop(excess);
@@ -227,7 +227,7 @@ bool TSerialPortDM::OnSolicited(const TLinkFrame& frame, std::span<const uint8_t
     const bool endsWait = request->Enabled && AppFinalFragment(control) && !AppConfirmRequested(control);
     Deliver(&request->Params, frame, fragment, frames, delivery, endsWait);
   } else {
-    DeliverLater(delivery);  // what waits goes first
+    DeliverPutOff(delivery);  // what waits goes first
     ConfirmFragment(frame, fragment, true);  // a write's answer holds no data for the host
   }
   DutyIin(frame.Src, fragment, false);
@@ -253,8 +253,8 @@ void TSerialPortDM::Deliver(const TRequestParameters* request, const TLinkFrame&
                            std::span<const uint8_t> fragment, const std::string& frames, TDelivery& delivery,
                            bool mayWait) {
   if (!mayWait) {
-    DeliverLater(delivery);
-    if (!fragment.empty()) DecodeAndDeliver(request, frame, fragment, frames, delivery);
+    DeliverPutOff(delivery);
+    DecodeAndDeliver(request, frame, fragment, frames, delivery);
     return;
   }
   if (FLaterCount == FLater.size()) FLater.emplace_back();
@@ -265,7 +265,7 @@ void TSerialPortDM::Deliver(const TRequestParameters* request, const TLinkFrame&
   later.Frames.assign(frames);
 }
 
-void TSerialPortDM::DeliverLater(TDelivery& delivery) {
+void TSerialPortDM::DeliverPutOff(TDelivery& delivery) {
   const size_t count = std::exchange(FLaterCount, 0);
   for (size_t i = 0; i < count; ++i) {
     const TLaterFragment& later = FLater[i];
