@@ -161,12 +161,18 @@ void TMqttPublisher::Send() {
     bool retain = false;
     if (!NextMessage(message, retain)) continue;
     ++inFlight_;
+    const uint64_t connection = connections_;
     lock.unlock();
     const int rc = mosquitto_publish(client_, nullptr, message.Topic.c_str(), static_cast<int>(message.Payload.size()),
                                      message.Payload.data(), options_.Qos, retain);
     lock.lock();
-    if (rc == MOSQ_ERR_SUCCESS) continue;
-    // Not taken (the connection went just now): it waits for the next one.
+    const bool lost = rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST;
+    if (lost && connection == connections_) connected_ = false;
+    // With QoS 1 or 2 the library keeps a message it could not write yet and
+    // sends it on the next connection itself: queuing it here too would send
+    // it twice.
+    if (rc == MOSQ_ERR_SUCCESS || (lost && options_.Qos > 0)) continue;
+    // Not taken: it waits for the next connection.
     --inFlight_;
     if (retain) {
       TRetained& r = retained_[message.Topic];
@@ -175,8 +181,7 @@ void TMqttPublisher::Send() {
     } else {
       queue_.push_front(std::move(message));
     }
-    if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST) connected_ = false;
-    else log_(ZYM_LOG_WARNING, std::string("MQTT publish refused: ") + mosquitto_strerror(rc));
+    if (!lost) log_(ZYM_LOG_WARNING, std::string("MQTT publish refused: ") + mosquitto_strerror(rc));
   }
 }
 
@@ -191,6 +196,7 @@ void TMqttPublisher::OnConnect(struct mosquitto*, void* self, int rc) {
   {
     std::lock_guard<std::mutex> guard(p->lock_);
     p->connected_ = true;
+    ++p->connections_;
     p->everConnected_ = true;
     p->toldError_.clear();
     // What the library had in flight it sends again itself.

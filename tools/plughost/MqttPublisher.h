@@ -76,6 +76,7 @@ class TMqttPublisher {
   std::map<std::string, TRetained> retained_;
   size_t retainedDue_ = 0;
   bool connected_ = false;
+  uint64_t connections_ = 0;  // connections made so far: tells a lost one from its successor
   bool everConnected_ = false;
   bool stopping_ = false;
   bool loopStarted_ = false;
