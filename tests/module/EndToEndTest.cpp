@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "PluginHost.h"
+#include "tests/support/Environment.h"
 #include "zymplatform.h"
 #include "zymplugin.h"
 
@@ -84,6 +89,7 @@ struct Outstation {
 } gOutstation;
 
 std::atomic<uint64_t> gTick{5'000'000};
+constexpr uint64_t kStepMs = 50;  // the queue timer's step
 uint64_t ReadTick() { return gTick; }
 
 }  // namespace
@@ -96,7 +102,18 @@ HOST_CALLBACK int32_t ZYMPLUGIN_CALL Quillbox_SendDataEx(uint32_t, uint32_t data
 
 namespace {
 
+// One step of the queue's timer. On Windows that timer is the system's and
+// fires on its real clock, while what falls due follows the test's tick: a
+// step there lasts a step of the real clock as well, dispatching as it goes.
 void Pump() {
+#ifdef _WIN32
+  const uint64_t end = GetTickCount64() + kStepMs;
+  for (uint64_t now = GetTickCount64(); now < end; now = GetTickCount64()) {
+    zymWaitMessage(static_cast<uint32_t>(end - now));
+    zymMSG msg;
+    while (zymPeekMessage(&msg, 1)) zymDispatchMessage(&msg);
+  }
+#endif
   zymMSG msg;
   while (zymPeekMessage(&msg, 1)) zymDispatchMessage(&msg);
 }
@@ -108,7 +125,7 @@ class ModuleEndToEnd : public ::testing::Test {
     const char* tmp = std::getenv("ZYM_TEST_TMP");
     folder_ = std::filesystem::path(tmp ? tmp : "/tmp") / "module-e2e";
     std::filesystem::create_directories(folder_);
-    setenv("ZYM_REGISTRY_DIR", folder_.c_str(), 1);
+    zymtest::SetEnv("ZYM_REGISTRY_DIR", folder_.string());
     ini_ = (folder_ / "dnp3.ini").string();
     zymPeekMessage(nullptr, 0);
   }
@@ -169,7 +186,7 @@ TEST_F(ModuleEndToEnd, PolledAndOnceRequestsAreAnsweredDecodedAndConfirmed) {
   // Time goes on in steps of the queue timer; the host delivers each answer.
   auto run = [&](int steps) {
     for (int step = 0; step < steps; ++step) {
-      gTick += 50;
+      gTick += kStepMs;
       Pump();
       while (!gOutstation.answers.empty()) {
         const Bytes answer = gOutstation.answers.front();

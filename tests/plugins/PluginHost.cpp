@@ -5,6 +5,13 @@
 
 #include "platform/Modules.h"
 #include "platform/SharedMemory.h"
+#include "zymplatform.h"
+
+#ifdef _WIN32
+// A library's copy of the runtime reads the host's tick through this, so
+// the library's waits and due times follow a test's replaced tick.
+HOST_CALLBACK uint64_t zymHostTick64(void) { return zymGetTick64(); }
+#endif
 
 namespace host {
 
