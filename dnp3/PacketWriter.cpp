@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "base/zymFormat.h"
 
 namespace zym {
 
@@ -44,7 +43,10 @@ void TPacketWriter::WriteHeader(uint16_t firstObjVar, uint8_t iin1, uint8_t iin2
   const int64_t own = SourceAddressOf(context_.SourceAddressOption);
   list_.Add("SOURCE_ADDRESS", own != 0 ? Variant::FromInt64(own) : Variant::FromUInt16(context_.LinkDest));
   list_.Add("TARGET_ADDRESS", Variant::FromUInt16(context_.LinkSrc));
-  list_.Add("MEMORY", Variant::FromAnsi(Format("%.4X", static_cast<unsigned>(firstObjVar))));
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const char memory[4] = {kHex[firstObjVar >> 12], kHex[(firstObjVar >> 8) & 15], kHex[(firstObjVar >> 4) & 15],
+                          kHex[firstObjVar & 15]};
+  list_.Add("MEMORY", Variant::FromAnsi(std::string_view(memory, 4)));
   const int32_t start = context_.Request ? context_.Request->Start : 0;
   list_.Add("MEMORY_ADDRESS", Variant::FromUInt32(static_cast<uint32_t>(start)));
   list_.Add("IIN1", Variant::FromUInt8(iin1));

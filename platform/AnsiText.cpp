@@ -148,10 +148,13 @@ void AssignAsciiLowerCase(std::string& out, std::string_view text) {
 }
 
 std::u16string AnsiToWide(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char c : text) out += ByteToWide(static_cast<unsigned char>(c));
+  std::u16string out(text.size(), u'\0');
+  AnsiToWideInto(text, out.data());
   return out;
+}
+
+void AnsiToWideInto(std::string_view text, char16_t* out) {
+  for (char c : text) *out++ = ByteToWide(static_cast<unsigned char>(c));
 }
 
 char WideToAnsiChar(char16_t c) {

@@ -29,6 +29,8 @@ void AssignAsciiLowerCase(std::string& out, std::string_view text);
 // Conversions between the code page and UTF-16. Characters that the code page
 // cannot hold become '?'.
 std::u16string AnsiToWide(std::string_view text);
+// The same into out, which holds text.size() characters.
+void AnsiToWideInto(std::string_view text, char16_t* out);
 std::string WideToAnsi(std::u16string_view text);
 // The octet of one UTF-16 code unit; '?' where the code page has none.
 char WideToAnsiChar(char16_t c);

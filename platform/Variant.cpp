@@ -272,7 +272,14 @@ Variant Variant::FromWide(std::u16string_view text) {
   return r;
 }
 
-Variant Variant::FromAnsi(std::string_view text) { return FromWide(AnsiToWide(text)); }
+Variant Variant::FromAnsi(std::string_view text) {
+  // Converted straight into the string's own storage.
+  Variant r;
+  r.d_.VType = varOleStr;
+  r.d_.VOleStr = zymSysAllocStringLen(nullptr, static_cast<uint32_t>(text.size()));
+  if (r.d_.VOleStr != nullptr) AnsiToWideInto(text, reinterpret_cast<char16_t*>(r.d_.VOleStr));
+  return r;
+}
 
 Variant Variant::OleCompatible() const {
   switch (d_.VType) {

@@ -172,61 +172,69 @@ TEST(PlughostSources, RefusesAWrongLineNamingFileAndLine) {
 
 // Several threads print into the queue while nobody reads its pipe: they are
 // held back once the pipe and the queue are full, go on when the reader comes,
-// and every line arrives once, each thread's in its order.
+// and every line arrives once, each thread's in its order; through the one
+// shared text and through each thread's own lane.
 TEST(PlughostOutput, HoldsWritersBackUntilTheReaderComesAndLosesNothing) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  constexpr int kThreads = 4, kLines = 20000;
-  std::atomic<bool> heldBack{false};
-  std::atomic<int> done{0};
-  std::string received;
-  std::thread reader;
-  {
-    TOutputQueue queue(fds[1], 4096);
-    std::vector<std::thread> writers;
-    for (int t = 0; t < kThreads; ++t)
-      writers.emplace_back([&, t] {
-        std::mutex lock;
-        std::condition_variable cv;
-        bool resumed = false;
-        for (int i = 0; i < kLines; ++i) {
-          while (!queue.RoomOrWait([&] {
-            std::lock_guard<std::mutex> guard(lock);
-            resumed = true;
-            cv.notify_one();
-          })) {
-            heldBack = true;
-            std::unique_lock<std::mutex> guard(lock);
-            cv.wait(guard, [&] { return resumed; });
-            resumed = false;
+  for (const bool lanes : {false, true}) {
+    SCOPED_TRACE(lanes ? "lanes" : "shared");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    constexpr int kThreads = 4, kLines = 20000;
+    std::atomic<bool> heldBack{false};
+    std::atomic<int> done{0};
+    std::string received;
+    std::thread reader;
+    {
+      TOutputQueue queue(fds[1], 4096);
+      std::vector<std::thread> writers;
+      for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&, t] {
+          std::mutex lock;
+          std::condition_variable cv;
+          bool resumed = false;
+          for (int i = 0; i < kLines; ++i) {
+            while (!queue.RoomOrWait([&] {
+              std::lock_guard<std::mutex> guard(lock);
+              resumed = true;
+              cv.notify_one();
+            })) {
+              heldBack = true;
+              std::unique_lock<std::mutex> guard(lock);
+              cv.wait(guard, [&] { return resumed; });
+              resumed = false;
+            }
+            const std::string line = std::to_string(t) + " " + std::to_string(i) + "\n";
+            if (lanes)
+              queue.AppendFromThisThread(line);
+            else
+              queue.Append(line);
           }
-          queue.Append(std::to_string(t) + " " + std::to_string(i) + "\n");
-        }
-        ++done;
+          ++done;
+        });
+      // The reader starts once a writer has been held back (far more is
+      // printed than the pipe and the queue hold).
+      while (!heldBack && done < kThreads) std::this_thread::yield();
+      EXPECT_TRUE(heldBack) << "nobody was held back while the output was not read";
+      reader = std::thread([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
       });
-    // The reader starts once a writer has been held back (far more is
-    // printed than the pipe and the queue hold).
-    while (!heldBack && done < kThreads) std::this_thread::yield();
-    EXPECT_TRUE(heldBack) << "nobody was held back while the output was not read";
-    reader = std::thread([&] {
-      char buffer[4096];
-      for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
-    });
-    for (std::thread& w : writers) w.join();
-  }  // the queue writes the rest and ends
-  close(fds[1]);
-  reader.join();
-  close(fds[0]);
-  std::vector<int> next(kThreads, 0);
-  std::istringstream lines(received);
-  int t = 0, i = 0, total = 0;
-  while (lines >> t >> i) {
-    ASSERT_TRUE(t >= 0 && t < kThreads);
-    ASSERT_EQ(i, next[t]) << "thread " << t;
-    ++next[t];
-    ++total;
+      for (std::thread& w : writers) w.join();
+    }  // the queue writes the rest and ends
+    close(fds[1]);
+    reader.join();
+    close(fds[0]);
+    std::vector<int> next(kThreads, 0);
+    std::istringstream lines(received);
+    int t = 0, i = 0, total = 0;
+    while (lines >> t >> i) {
+      ASSERT_TRUE(t >= 0 && t < kThreads);
+      ASSERT_EQ(i, next[t]) << "thread " << t;
+      ++next[t];
+      ++total;
+    }
+    EXPECT_EQ(total, kThreads * kLines);
   }
-  EXPECT_EQ(total, kThreads * kLines);
 }
 
 TEST(PlughostSettings, WritesTheRequestListInTheStoresEscapedForm) {

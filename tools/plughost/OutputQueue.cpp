@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
 
 namespace plughost {
 
@@ -25,9 +27,11 @@ void LockSpinning(std::mutex& lock) {
   }
   lock.lock();
 }
+
+std::atomic<uint64_t> gQueues{0};
 }  // namespace
 
-TOutputQueue::TOutputQueue(int fd, size_t limit) : fd_(fd), limit_(limit), batch_(limit / 4) {
+TOutputQueue::TOutputQueue(int fd, size_t limit) : fd_(fd), limit_(limit), batch_(limit / 4), id_(++gQueues) {
   writer_ = std::thread([this] { Write(); });
 }
 
@@ -37,11 +41,43 @@ void TOutputQueue::Append(std::string_view text) {
   if (text.empty()) return;
   LockSpinning(lock_);
   std::lock_guard<std::mutex> guard(lock_, std::adopt_lock);
-  const size_t before = queued_.size();
   queued_.append(text);
-  queuedSize_.store(queued_.size(), std::memory_order_relaxed);
-  // The writer wakes for the first text, and again when a batch is full.
-  if (writerIdle_ ? before == 0 : before < batch_ && queued_.size() >= batch_) ready_.notify_one();
+  const size_t before = queuedSize_.fetch_add(text.size());
+  if (before == 0 || (before < batch_ && before + text.size() >= batch_)) ready_.notify_one();
+}
+
+void TOutputQueue::AppendFromThisThread(std::string_view text) {
+  if (text.empty()) return;
+  TLane& lane = LaneOfThisThread();
+  size_t before = 0;
+  {
+    LockSpinning(lane.Lock);
+    std::lock_guard<std::mutex> guard(lane.Lock, std::adopt_lock);
+    lane.Text.append(text);
+    before = queuedSize_.fetch_add(text.size());
+  }
+  // The writer waits for the first text, and gathers until a batch is full.
+  if (before == 0 || (before < batch_ && before + text.size() >= batch_)) {
+    std::lock_guard<std::mutex> guard(lock_);
+    ready_.notify_one();
+  }
+}
+
+TOutputQueue::TLane& TOutputQueue::LaneOfThisThread() {
+  thread_local uint64_t queue = 0;
+  thread_local TLane* lane = nullptr;
+  if (queue == id_) return *lane;
+  std::lock_guard<std::mutex> guard(lock_);
+  const std::thread::id self = std::this_thread::get_id();
+  auto found = std::find_if(lanes_.begin(), lanes_.end(), [&](const auto& l) { return l->Owner == self; });
+  if (found == lanes_.end()) {
+    lanes_.push_back(std::make_unique<TLane>());
+    lanes_.back()->Owner = self;
+    found = std::prev(lanes_.end());
+  }
+  queue = id_;
+  lane = found->get();
+  return *lane;
 }
 
 bool TOutputQueue::RoomOrWait(std::function<void()> resume) {
@@ -49,7 +85,7 @@ bool TOutputQueue::RoomOrWait(std::function<void()> resume) {
   // the limit allows, no further.
   if (queuedSize_.load(std::memory_order_relaxed) < limit_) return true;
   std::lock_guard<std::mutex> guard(lock_);
-  if (queued_.size() < limit_ || finishing_) return true;
+  if (queuedSize_.load() < limit_ || finishing_) return true;
   waiting_.push_back(std::move(resume));
   return false;
 }
@@ -63,25 +99,36 @@ void TOutputQueue::Finish() {
   if (writer_.joinable()) writer_.join();
 }
 
+void TOutputQueue::TakeAll(std::vector<std::string>& taken) {
+  // Swapped, not copied: each text keeps the other's storage for next time.
+  taken.resize(lanes_.size() + 1);
+  taken[0].swap(queued_);
+  queuedSize_.fetch_sub(taken[0].size());
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    std::lock_guard<std::mutex> guard(lanes_[i]->Lock);
+    taken[i + 1].swap(lanes_[i]->Text);
+    queuedSize_.fetch_sub(taken[i + 1].size());
+  }
+}
+
 void TOutputQueue::Write() {
-  std::string writing;
+  std::vector<std::string> taken;
   std::unique_lock<std::mutex> lock(lock_);
   for (;;) {
-    writerIdle_ = true;
-    ready_.wait(lock, [this] { return !queued_.empty() || finishing_; });
-    writerIdle_ = false;
-    ready_.wait_for(lock, kGather, [this] { return queued_.size() >= batch_ || finishing_; });
-    if (queued_.empty()) break;
-    writing.swap(queued_);
-    queuedSize_.store(0, std::memory_order_relaxed);
+    ready_.wait(lock, [this] { return queuedSize_.load() > 0 || finishing_; });
+    ready_.wait_for(lock, kGather, [this] { return queuedSize_.load() >= batch_ || finishing_; });
+    if (queuedSize_.load() == 0) break;  // finishing, and everything is written
+    TakeAll(taken);
     // The queue is empty again: the ports held back may read.
     std::vector<std::function<void()>> resume;
     resume.swap(waiting_);
     lock.unlock();
     for (auto& r : resume) r();
-    WriteAll(writing);
-    writing.clear();
-    if (writing.capacity() > limit_) writing.shrink_to_fit();
+    for (std::string& text : taken) {
+      WriteAll(text);
+      text.clear();
+      if (text.capacity() > limit_) text.shrink_to_fit();
+    }
     lock.lock();
   }
   std::vector<std::function<void()>> resume;

@@ -13,7 +13,7 @@ bool TPacketPrinter::Print(const std::vector<TPacket>& packets) {
     if (count_ && number > *count_) break;
     text.clear();
     AppendPacket(text, choice_, packet, number);
-    output_.Append(text);
+    output_.AppendFromThisThread(text);
     reached = reached || (count_ && number == *count_);
   }
   return reached;

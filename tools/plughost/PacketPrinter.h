@@ -2,7 +2,8 @@
 // The packets plughost prints: in the chosen format, up to the --count limit,
 // onto the output queue. Any thread. Formats that show a packet number (CSV,
 // table) print one packet at a time, numbered in the order they are printed;
-// JSON lines are formatted on every thread at once.
+// JSON lines are formatted and queued on every thread at once, each thread's
+// in its order.
 #include <atomic>
 #include <cstdint>
 #include <mutex>

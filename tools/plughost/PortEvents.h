@@ -1,6 +1,6 @@
 #pragma once
 // What the ports on the event loop tell their owner. Each port calls these on
-// its own strand: one port's calls never overlap, several ports' calls may.
+// its own loop thread: one port's calls never overlap, several ports' calls may.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "ReplayPort.h"
 
-#include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
 
 namespace plughost {
@@ -10,11 +9,11 @@ TReplayPort::TReplayPort(asio::io_context& context, TReplay replay, uint32_t id,
       id_(id),
       fast_(fast),
       events_(events),
-      strand_(asio::make_strand(context)),
-      timer_(strand_) {}
+      executor_(context.get_executor()),
+      timer_(executor_) {}
 
 void TReplayPort::Start() {
-  asio::post(strand_, [this] {
+  asio::post(executor_, [this] {
     start_ = std::chrono::steady_clock::now();
     Next();
   });
@@ -27,17 +26,17 @@ void TReplayPort::Next() {
   }
   if (fast_) {
     // One delivery per handler, so that other ports and a stop get their turn.
-    asio::post(strand_, [this] { Deliver(); });
+    asio::post(executor_, [this] { Deliver(); });
     return;
   }
   timer_.expires_at(start_ + std::chrono::microseconds(replay_.Deliveries[next_].AtMicros));
-  timer_.async_wait(asio::bind_executor(strand_, [this](const asio::error_code& ec) {
+  timer_.async_wait([this](const asio::error_code& ec) {
     if (!ec) Deliver();
-  }));
+  });
 }
 
 void TReplayPort::Deliver() {
-  if (!events_.ReadAllowed([this] { asio::post(strand_, [this] { Deliver(); }); })) return;
+  if (!events_.ReadAllowed([this] { asio::post(executor_, [this] { Deliver(); }); })) return;
   const TDelivery& d = replay_.Deliveries[next_++];
   if (replay_.StartMicros)
     events_.OnOctetsAt(id_, d.Octets.data(), d.Octets.size(),

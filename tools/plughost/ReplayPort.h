@@ -1,10 +1,9 @@
 #pragma once
 // A replayed capture as a port on the event loop: each delivery at its
 // recorded time after the start (or one after another with fast), then the
-// end is reported.
+// end is reported. Its work runs on the one thread of its loop context.
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/strand.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -30,10 +29,11 @@ class TReplayPort {
   uint32_t id_;
   bool fast_;
   TPortEvents& events_;
-  asio::strand<asio::io_context::executor_type> strand_;
-  asio::steady_timer timer_;
+  using TExecutor = asio::io_context::executor_type;
+  TExecutor executor_;
+  asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, TExecutor> timer_;
   std::chrono::steady_clock::time_point start_;
-  size_t next_ = 0;  // strand only
+  size_t next_ = 0;  // the port's thread only
 };
 
 }  // namespace plughost

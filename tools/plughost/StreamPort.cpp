@@ -6,7 +6,6 @@
 #include <unistd.h>
 #endif
 
-#include <asio/bind_executor.hpp>
 #include <asio/connect.hpp>
 #include <asio/dispatch.hpp>
 #include <asio/post.hpp>
@@ -80,12 +79,12 @@ TStreamPort::TStreamPort(asio::io_context& context, TPortSetup setup, uint32_t i
     : setup_(std::move(setup)),
       id_(id),
       events_(events),
-      strand_(asio::make_strand(context)),
-      socket_(strand_),
-      device_(strand_),
-      resolver_(strand_),
-      reopenTimer_(strand_),
-      connectTimer_(strand_),
+      executor_(context.get_executor()),
+      socket_(executor_),
+      device_(executor_),
+      resolver_(executor_),
+      reopenTimer_(executor_),
+      connectTimer_(executor_),
       connectTimeout_(connectTimeout),
       backoffMs_(kFirstBackoffMs) {}
 
@@ -100,7 +99,7 @@ void TStreamPort::OnStream(F&& f) {
 }
 
 void TStreamPort::Open(TOpened done) {
-  asio::post(strand_, [this, done = std::move(done)] {
+  asio::post(executor_, [this, done = std::move(done)] {
     if (setup_.Kind == TPortKind::Tcp) {
       Connect(done);
       return;
@@ -111,12 +110,11 @@ void TStreamPort::Open(TOpened done) {
   });
 }
 
-// Resolves and connects on the strand; done gets the outcome.
+// Resolves and connects on the port's thread; done gets the outcome.
 void TStreamPort::Connect(TOpened done) {
   resolver_.async_resolve(
       setup_.Host, std::to_string(setup_.Port),
-      asio::bind_executor(strand_, [this, done = std::move(done)](const asio::error_code& ec,
-                                                                 asio::ip::tcp::resolver::results_type found) {
+      [this, done = std::move(done)](const asio::error_code& ec, asio::ip::tcp::resolver::results_type found) {
         if (ec) {
           done("cannot resolve " + setup_.Host + ": " + ec.message());
           return;
@@ -127,17 +125,15 @@ void TStreamPort::Connect(TOpened done) {
         connectTimedOut_ = false;
         connectTimer_.expires_after(connectTimeout_);
         const uint64_t attempt = ++connectAttempt_;
-        connectTimer_.async_wait(asio::bind_executor(strand_, [this, attempt](const asio::error_code& ec) {
+        connectTimer_.async_wait([this, attempt](const asio::error_code& ec) {
           if (ec || attempt != connectAttempt_) return;
           connectTimedOut_ = true;
           asio::error_code ignored;
           socket_.close(ignored);
-        }));
+        });
         asio::async_connect(socket_, found,
-                            asio::bind_executor(strand_, [this, done](const asio::error_code& ec, const auto&) {
-                              Connected(ec, done);
-                            }));
-      }));
+                            [this, done](const asio::error_code& ec, const auto&) { Connected(ec, done); });
+      });
 }
 
 void TStreamPort::Connected(const asio::error_code& ec, const TOpened& done) {
@@ -225,11 +221,11 @@ bool TStreamPort::OpenSerial(std::string& error) {
 #endif
 
 void TStreamPort::StartReading() {
-  asio::post(strand_, [this] { WaitForOctets(); });
+  asio::post(executor_, [this] { WaitForOctets(); });
 }
 
 void TStreamPort::ResumeReading() {
-  asio::post(strand_, [this, generation = generation_.load()] {
+  asio::post(executor_, [this, generation = generation_.load()] {
     if (generation == generation_ && open_) WaitForOctets();
   });
 }
@@ -243,8 +239,7 @@ void TStreamPort::WaitForOctets() {
   readBuffer_.resize(kReadSize);
   OnStream([this](auto& stream) {
     stream.async_read_some(asio::buffer(readBuffer_),
-                           asio::bind_executor(strand_, [this, generation = generation_.load()](
-                                                            const asio::error_code& ec, size_t n) {
+                           [this, generation = generation_.load()](const asio::error_code& ec, size_t n) {
                              if (generation != generation_) return;
                              if (ec) {
                                Lost(ec == asio::error::eof ? "closed by the other side" : ec.message());
@@ -253,21 +248,20 @@ void TStreamPort::WaitForOctets() {
                              backoffMs_ = kFirstBackoffMs;
                              events_.OnOctets(id_, readBuffer_.data(), n);
                              WaitForOctets();
-                           }));
+                           });
   });
 }
 #else
 void TStreamPort::WaitForOctets() {
   OnStream([this](auto& stream) {
     using TStream = std::decay_t<decltype(stream)>;
-    stream.async_wait(TStream::wait_read, asio::bind_executor(strand_, [this, generation = generation_.load()](
-                                                                            const asio::error_code& ec) {
-                        if (generation != generation_) return;
-                        if (ec)
-                          Lost(ec.message());
-                        else
-                          ReadReady();
-                      }));
+    stream.async_wait(TStream::wait_read, [this, generation = generation_.load()](const asio::error_code& ec) {
+      if (generation != generation_) return;
+      if (ec)
+        Lost(ec.message());
+      else
+        ReadReady();
+    });
   });
 }
 
@@ -299,9 +293,9 @@ void TStreamPort::Lost(const std::string& why) {
   // back-off starts afresh only once a connection carried an answer.
   reopenTimer_.expires_after(std::chrono::milliseconds(backoffMs_));
   backoffMs_ = std::min(backoffMs_ * 2, kLastBackoffMs);
-  reopenTimer_.async_wait(asio::bind_executor(strand_, [this](const asio::error_code& ec) {
+  reopenTimer_.async_wait([this](const asio::error_code& ec) {
     if (!ec) Reopen();
-  }));
+  });
 }
 
 void TStreamPort::CloseStream() {
@@ -333,9 +327,9 @@ void TStreamPort::ScheduleReopen(const std::string& why) {
   backoffMs_ = std::min(backoffMs_ * 2, kLastBackoffMs);
   events_.OnPortLog(ZYM_LOG_WARNING, Name() + ": " + why + "; next attempt in " + std::to_string(backoffMs_) + " ms");
   reopenTimer_.expires_after(std::chrono::milliseconds(backoffMs_));
-  reopenTimer_.async_wait(asio::bind_executor(strand_, [this](const asio::error_code& ec) {
+  reopenTimer_.async_wait([this](const asio::error_code& ec) {
     if (!ec) Reopen();
-  }));
+  });
 }
 
 void TStreamPort::Reopened() {
@@ -347,28 +341,28 @@ void TStreamPort::Reopened() {
 
 int32_t TStreamPort::Write(const uint8_t* data, size_t size) {
   if (!open_) return -1;
-  // From the port's own strand (the plug-in answering a delivery) the write
+  // From the port's own thread (the plug-in answering a delivery) the write
   // starts at once, before the delivery's packets are printed.
-  asio::dispatch(strand_, [this, octets = std::vector<uint8_t>(data, data + size), generation = generation_.load()]() mutable {
-    if (generation != generation_ || !open_) return;
-    events_.OnSent(id_, octets.data(), octets.size());
-    writes_.push_back(std::move(octets));
-    if (writes_.size() == 1) WriteNext();
-  });
+  asio::dispatch(executor_,
+                 [this, octets = std::vector<uint8_t>(data, data + size), generation = generation_.load()]() mutable {
+                   if (generation != generation_ || !open_) return;
+                   events_.OnSent(id_, octets.data(), octets.size());
+                   writes_.push_back(std::move(octets));
+                   if (writes_.size() == 1) WriteNext();
+                 });
   return static_cast<int32_t>(size);
 }
 
 void TStreamPort::WriteNext() {
   OnStream([this](auto& stream) {
     asio::async_write(stream, asio::buffer(writes_.front()),
-                      asio::bind_executor(strand_, [this, generation = generation_.load()](const asio::error_code& ec,
-                                                                                           size_t) {
+                      [this, generation = generation_.load()](const asio::error_code& ec, size_t) {
                         // A failed write is seen by the reading side as well,
                         // which reconnects.
                         if (ec || generation != generation_) return;
                         writes_.pop_front();
                         if (!writes_.empty()) WriteNext();
-                      }));
+                      });
   });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A port that is a byte stream: a TCP connection to an outstation or a serial
-// device, on the event loop. All of its work runs on its own strand, so one
-// port's octets are delivered in order and one delivery at a time; any thread
-// may write to it. A connection that drops is opened again with back-off.
+// device, on the event loop. All of its work runs on the one thread of its
+// loop context, so one port's octets are delivered in order and one delivery
+// at a time; any thread may write to it. A connection that drops is opened again with back-off.
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #ifdef _WIN32
@@ -11,7 +11,6 @@
 #include <asio/posix/stream_descriptor.hpp>
 #endif
 #include <asio/steady_timer.hpp>
-#include <asio/strand.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -36,7 +35,7 @@ class TStreamPort {
 
   const TPortSetup& Setup() const { return setup_; }
 
-  // Opens (connects) the port on the loop; done runs on the port's strand
+  // Opens (connects) the port on the loop; done runs on the port's thread
   // with an empty error once it is open, else with a one-line reason. A
   // connect that the other side does not answer ends after the connect
   // timeout; stopping the loop abandons it at once.
@@ -70,26 +69,31 @@ class TStreamPort {
   TPortSetup setup_;
   uint32_t id_;
   TPortEvents& events_;
-  asio::strand<asio::io_context::executor_type> strand_;
-  asio::ip::tcp::socket socket_;              // Tcp
+  // The port's context, run by one thread: what runs on it needs no strand,
+  // and its objects carry the plain executor rather than a type-erased one.
+  using TExecutor = asio::io_context::executor_type;
+  using TTimer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>,
+                                            TExecutor>;
+  TExecutor executor_;
+  asio::basic_stream_socket<asio::ip::tcp, TExecutor> socket_;  // Tcp
 #ifdef _WIN32
-  asio::serial_port device_;                  // Serial
-  std::vector<uint8_t> readBuffer_;           // strand only: the read under way fills it
+  asio::basic_serial_port<TExecutor> device_;                   // Serial
+  std::vector<uint8_t> readBuffer_;  // the port's thread only: the read under way fills it
 #else
-  asio::posix::stream_descriptor device_;     // Serial
+  asio::posix::basic_stream_descriptor<TExecutor> device_;      // Serial
 #endif
-  asio::ip::tcp::resolver resolver_;
-  asio::steady_timer reopenTimer_;
-  asio::steady_timer connectTimer_;
+  asio::ip::basic_resolver<asio::ip::tcp, TExecutor> resolver_;
+  TTimer reopenTimer_;
+  TTimer connectTimer_;
   std::chrono::milliseconds connectTimeout_;
-  bool connectTimedOut_ = false;  // strand only
-  uint64_t connectAttempt_ = 0;   // strand only: the connect a timer belongs to
+  bool connectTimedOut_ = false;  // the port's thread only
+  uint64_t connectAttempt_ = 0;   // the port's thread only: the connect a timer belongs to
   int backoffMs_;
-  std::atomic<bool> open_{false};           // written on the strand, read by writers
+  std::atomic<bool> open_{false};           // written on the port's thread, read by writers
   // Counts the connections; a handler of an earlier one does nothing.
-  // Written on the strand, read by writers.
+  // Written on the port's thread, read by writers.
   std::atomic<uint64_t> generation_{0};
-  std::deque<std::vector<uint8_t>> writes_;  // strand only; the front is being written
+  std::deque<std::vector<uint8_t>> writes_;  // the port's thread only; the front is being written
 };
 
 }  // namespace plughost
