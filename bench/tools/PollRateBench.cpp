@@ -235,12 +235,16 @@ struct TRunFigures {
 };
 
 // One plughost run to count packets, start and stop included; what it
-// prints goes to /dev/null, so no reader's pace counts.
+// prints goes to /dev/null, so no reader's pace counts. With allocations
+// counted, the counting allocator is preloaded: its counter, shared by every
+// thread, costs time of its own, so those runs give the count alone.
 TRunFigures PlughostRun(const std::vector<std::string>& ports, const std::string& config, int count,
-                        std::string& error) {
+                        bool countAllocations, std::string& error) {
   const std::string countFile = config + ".allocs";
-  setenv("LD_PRELOAD", COUNTING_ALLOCATOR_PATH, 1);
-  setenv("ZYM_ALLOC_COUNT_FILE", countFile.c_str(), 1);
+  if (countAllocations) {
+    setenv("LD_PRELOAD", COUNTING_ALLOCATOR_PATH, 1);
+    setenv("ZYM_ALLOC_COUNT_FILE", countFile.c_str(), 1);
+  }
   const double cpuBefore = ChildrenCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::string> args = {PLUGHOST_PATH, "--config", config, "--min-interval", "0", "--count",
@@ -253,7 +257,7 @@ TRunFigures PlughostRun(const std::vector<std::string>& ports, const std::string
   unsetenv("LD_PRELOAD");
   unsetenv("ZYM_ALLOC_COUNT_FILE");
   if (run.Exit != 0) error = run.Err.empty() ? "plughost failed" : run.Err;
-  std::ifstream(countFile) >> figures.Allocations;
+  if (countAllocations) std::ifstream(countFile) >> figures.Allocations;
   std::remove(countFile.c_str());
   return figures;
 }
@@ -274,11 +278,13 @@ void Plughost(benchmark::State& state, TAnswer answer) {
     ports = {"--sources", sources};
   }
   const int kShort = hundred ? 5000 : 500, kLong = hundred ? 55000 : 10500;
-  TRunFigures shortRun, longRun;
+  TRunFigures shortRun, longRun, shortCounted, longCounted;
   for (auto _ : state) {
     std::string error;
-    shortRun = PlughostRun(ports, config, kShort, error);
-    longRun = PlughostRun(ports, config, kLong, error);
+    shortRun = PlughostRun(ports, config, kShort, false, error);
+    longRun = PlughostRun(ports, config, kLong, false, error);
+    shortCounted = PlughostRun(ports, config, kShort, true, error);
+    longCounted = PlughostRun(ports, config, kLong, true, error);
     if (!error.empty()) state.SkipWithError(error.c_str());
   }
   std::remove(config.c_str());
@@ -288,7 +294,7 @@ void Plughost(benchmark::State& state, TAnswer answer) {
   const double cpu = (longRun.CpuSeconds - shortRun.CpuSeconds) / polls;
   state.counters["polls_per_s"] = rate;
   state.counters["cpu_us_per_poll"] = cpu * 1e6;
-  state.counters["allocs_per_poll"] = (longRun.Allocations - shortRun.Allocations) / polls;
+  state.counters["allocs_per_poll"] = (longCounted.Allocations - shortCounted.Allocations) / polls;
   if (gRawRate.count(answer)) state.counters["vs_raw"] = rate / gRawRate[answer];
   if (gRawCpu[answer] > 0) state.counters["cpu_vs_raw"] = cpu / gRawCpu[answer];
   sim.Stop();

@@ -68,9 +68,11 @@ namespace {
 
 constexpr int kFirstBackoffMs = 100;
 constexpr int kLastBackoffMs = 5000;
-// Octets taken from a port in one read: a loop thread's own buffer, so an
-// idle port holds none.
-constexpr size_t kReadSize = 65536;
+// Octets taken from a port in one read, into the port's own buffer: at
+// first a link frame of the longest kind, more for a port whose reads fill
+// the buffer, so that ten thousand quiet ports hold little.
+constexpr size_t kFirstReadSize = 512;
+constexpr size_t kLargestReadSize = 65536;
 
 }  // namespace
 
@@ -230,13 +232,12 @@ void TStreamPort::ResumeReading() {
   });
 }
 
-#ifdef _WIN32
-// Windows completes reads rather than announcing that octets wait (IOCP): the
-// read itself waits, into the port's own buffer, and starts only while the
-// output has room.
+// The read itself waits, into the port's own buffer, and starts only while
+// the output has room. Once a read has emptied the socket, the next one
+// waits for the loop's word that octets came, without a try of its own.
 void TStreamPort::WaitForOctets() {
   if (!events_.ReadAllowed([this] { ResumeReading(); })) return;
-  readBuffer_.resize(kReadSize);
+  if (readBuffer_.empty()) readBuffer_.resize(kFirstReadSize);
   OnStream([this](auto& stream) {
     stream.async_read_some(asio::buffer(readBuffer_),
                            [this, generation = generation_.load()](const asio::error_code& ec, size_t n) {
@@ -245,46 +246,14 @@ void TStreamPort::WaitForOctets() {
                                Lost(ec == asio::error::eof ? "closed by the other side" : ec.message());
                                return;
                              }
+                             // A connection that carried an answer starts the back-off afresh.
                              backoffMs_ = kFirstBackoffMs;
                              events_.OnOctets(id_, readBuffer_.data(), n);
+                             if (n == readBuffer_.size() && n < kLargestReadSize) readBuffer_.resize(n * 4);
                              WaitForOctets();
                            });
   });
 }
-#else
-void TStreamPort::WaitForOctets() {
-  OnStream([this](auto& stream) {
-    using TStream = std::decay_t<decltype(stream)>;
-    stream.async_wait(TStream::wait_read, [this, generation = generation_.load()](const asio::error_code& ec) {
-      if (generation != generation_) return;
-      if (ec)
-        Lost(ec.message());
-      else
-        ReadReady();
-    });
-  });
-}
-
-void TStreamPort::ReadReady() {
-  if (!events_.ReadAllowed([this] { ResumeReading(); })) return;
-  thread_local std::vector<uint8_t> buffer(kReadSize);
-  asio::error_code ec;
-  size_t n = 0;
-  OnStream([&](auto& stream) { n = stream.read_some(asio::buffer(buffer), ec); });
-  if (ec == asio::error::would_block || ec == asio::error::try_again || ec == asio::error::interrupted) {
-    WaitForOctets();
-    return;
-  }
-  if (ec) {
-    Lost(ec == asio::error::eof ? "closed by the other side" : ec.message());
-    return;
-  }
-  // A connection that carried an answer starts the back-off afresh.
-  backoffMs_ = kFirstBackoffMs;
-  events_.OnOctets(id_, buffer.data(), n);
-  WaitForOctets();
-}
-#endif
 
 void TStreamPort::Lost(const std::string& why) {
   events_.OnPortLog(ZYM_LOG_WARNING, Name() + " closed: " + why + "; reconnecting");

@@ -57,7 +57,6 @@ class TStreamPort {
   void Connected(const asio::error_code& ec, const TOpened& done);
   void PrepareSocket();
   void WaitForOctets();
-  void ReadReady();
   void Lost(const std::string& why);
   void Reopen();
   void Reopened();
@@ -78,10 +77,10 @@ class TStreamPort {
   asio::basic_stream_socket<asio::ip::tcp, TExecutor> socket_;  // Tcp
 #ifdef _WIN32
   asio::basic_serial_port<TExecutor> device_;                   // Serial
-  std::vector<uint8_t> readBuffer_;  // the port's thread only: the read under way fills it
 #else
   asio::posix::basic_stream_descriptor<TExecutor> device_;      // Serial
 #endif
+  std::vector<uint8_t> readBuffer_;  // the port's thread only: the read under way fills it
   asio::ip::basic_resolver<asio::ip::tcp, TExecutor> resolver_;
   TTimer reopenTimer_;
   TTimer connectTimer_;
