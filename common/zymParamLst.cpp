@@ -100,6 +100,14 @@ void TzymParamsListItem::SetValue(const Variant& value) {
   }
 }
 
+void TzymParamsListItem::SetValue(Variant&& value) {
+  if (value.IsOleCompatible()) {
+    FValue = std::move(value);
+  } else {
+    FValue = value.OleCompatible();
+  }
+}
+
 TzymParamsListItem* NewParamsListItem(std::string_view name, const Variant& value) {
   return new TzymParamsListItem(name, value);
 }
@@ -209,6 +217,13 @@ Variant TzymParamsList::GetValueDef(std::string_view name, const Variant& def, i
 
 TzymParamsListItem* TzymParamsList::Add(std::string_view name, const Variant& value) {
   return Insert(FCount, name, value);
+}
+
+TzymParamsListItem* TzymParamsList::Add(std::string_view name, Variant&& value) {
+  // The item is made empty, then given the value.
+  TzymParamsListItem* item = Insert(FCount, name, Variant());
+  if (item != nullptr) item->SetValue(std::move(value));
+  return item;
 }
 
 TzymParamsListItem* TzymParamsList::Insert(int index, std::string_view name, const Variant& value) {

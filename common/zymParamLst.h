@@ -59,6 +59,7 @@ class TzymParamsListItem {
   const Variant& Value() const { return FValue; }
   // Stores the OLE-compatible form: 8-bit text becomes wide text.
   void SetValue(const Variant& value);
+  void SetValue(Variant&& value);
   bool IsRowMarker() const { return DataType == RowMarkerType; }
 
   // Change Name and Key through Reset, Rename or SetKey, which keep
@@ -106,6 +107,8 @@ class TzymParamsList {
 
   // None (and no change) when the name is blank; duplicates are accepted.
   TzymParamsListItem* Add(std::string_view name, const Variant& value);
+  // The same, taking the value over rather than copying its text.
+  TzymParamsListItem* Add(std::string_view name, Variant&& value);
   TzymParamsListItem* Insert(int index, std::string_view name, const Variant& value);
   void Delete(int index);
   virtual void Clear();

@@ -23,6 +23,11 @@ Variant DateOf(uint64_t milliseconds) {
   return Variant::FromDate(kUnixEpochOleDate + static_cast<double>(milliseconds) / kMillisecondsPerDay);
 }
 
+std::string& NameRoom() {
+  thread_local std::string room;
+  return room;
+}
+
 }  // namespace
 
 int64_t SourceAddressOf(double option) {
@@ -33,9 +38,10 @@ int64_t SourceAddressOf(double option) {
 }
 
 TPacketWriter::TPacketWriter(const TDecodeContext& context, TzymParamsList& list)
-    : context_(context), list_(list), names_(context.Request ? &context.Request->Names : nullptr) {
-  name_.reserve(64);
-}
+    : context_(context),
+      list_(list),
+      names_(context.Request ? &context.Request->Names : nullptr),
+      name_(NameRoom()) {}
 
 void TPacketWriter::WriteHeader(uint16_t firstObjVar, uint8_t iin1, uint8_t iin2) {
   headerWritten_ = true;

@@ -46,7 +46,9 @@ class TPacketWriter {
   const std::vector<std::string>* names_;
   bool headerWritten_ = false;
   uint32_t pointNo_ = 0;  // points named so far in this fragment
-  std::string name_;      // the current point's base name, then base + suffix
+  // The current point's base name, then base + suffix: the thread's own
+  // room, kept from fragment to fragment.
+  std::string& name_;
   size_t baseLength_ = 0;
 };
 

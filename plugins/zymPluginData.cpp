@@ -99,8 +99,10 @@ int32_t TzymPlugin::ProcessDataCall(TPluginCallRec* rec) {
       try {
         OnProcessData(*this, rec, result);
         if (result > 0 && data.Ptr == 0) result = 0;
-        const std::string note = (result < 0 ? MsgWriteCompleteError : MsgWriteComplete).Get();
-        if (report && !note.empty()) AddLog(result < 0 ? lkWarning : lkInfo, note);
+        if (report) {
+          const std::string note = (result < 0 ? MsgWriteCompleteError : MsgWriteComplete).Get();
+          if (!note.empty()) AddLog(result < 0 ? lkWarning : lkInfo, note);
+        }
       } catch (...) {
         result = -3;
         const std::string note = MsgWriteCompleteError.Get();

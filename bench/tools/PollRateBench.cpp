@@ -277,7 +277,7 @@ void Plughost(benchmark::State& state, TAnswer answer) {
     for (int i = 1; i <= kHundredOutstations; ++i) list << "os-" << i << " tcp=127.0.0.1:" << port << "\n";
     ports = {"--sources", sources};
   }
-  const int kShort = hundred ? 5000 : 500, kLong = hundred ? 55000 : 10500;
+  const int kShort = hundred ? 5000 : 500, kLong = hundred ? 205000 : 10500;
   TRunFigures shortRun, longRun, shortCounted, longCounted;
   for (auto _ : state) {
     std::string error;

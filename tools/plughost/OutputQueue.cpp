@@ -14,6 +14,8 @@ namespace {
 // one write and one wake-up for many packets at high rates, and no later on
 // the terminal than the eye can tell.
 constexpr auto kGather = std::chrono::milliseconds(3);
+// Gathers that found nothing before the writer sleeps until text comes.
+constexpr int kQuietGathers = 10;
 
 // The lock is held only to copy a packet's text: a thread that finds it
 // taken tries again a few times before it sleeps on it, which would cost
@@ -42,8 +44,7 @@ void TOutputQueue::Append(std::string_view text) {
   LockSpinning(lock_);
   std::lock_guard<std::mutex> guard(lock_, std::adopt_lock);
   queued_.append(text);
-  const size_t before = queuedSize_.fetch_add(text.size());
-  if (before == 0 || (before < batch_ && before + text.size() >= batch_)) ready_.notify_one();
+  if (WakesWriter(queuedSize_.fetch_add(text.size()), text.size())) ready_.notify_one();
 }
 
 void TOutputQueue::AppendFromThisThread(std::string_view text) {
@@ -56,11 +57,17 @@ void TOutputQueue::AppendFromThisThread(std::string_view text) {
     lane.Text.append(text);
     before = queuedSize_.fetch_add(text.size());
   }
-  // The writer waits for the first text, and gathers until a batch is full.
-  if (before == 0 || (before < batch_ && before + text.size() >= batch_)) {
+  if (WakesWriter(before, text.size())) {
     std::lock_guard<std::mutex> guard(lock_);
     ready_.notify_one();
   }
+}
+
+bool TOutputQueue::WakesWriter(size_t before, size_t added) const {
+  // A writer asleep for want of text wakes for the first; a gathering one
+  // when a batch is full. A writer that is writing or gathering finds the
+  // rest itself.
+  return (before == 0 && writerIdle_.load()) || (before < batch_ && before + added >= batch_);
 }
 
 TOutputQueue::TLane& TOutputQueue::LaneOfThisThread() {
@@ -114,10 +121,22 @@ void TOutputQueue::TakeAll(std::vector<std::string>& taken) {
 void TOutputQueue::Write() {
   std::vector<std::string> taken;
   std::unique_lock<std::mutex> lock(lock_);
-  for (;;) {
-    ready_.wait(lock, [this] { return queuedSize_.load() > 0 || finishing_; });
+  for (int quiet = kQuietGathers;;) {
+    if (quiet >= kQuietGathers) {
+      // Nothing came for a while: sleep until text comes. While text keeps
+      // coming the writer wakes by the clock alone, and appending wakes nobody.
+      writerIdle_ = true;
+      ready_.wait(lock, [this] { return queuedSize_.load() > 0 || finishing_; });
+      writerIdle_ = false;
+      quiet = 0;
+    }
     ready_.wait_for(lock, kGather, [this] { return queuedSize_.load() >= batch_ || finishing_; });
-    if (queuedSize_.load() == 0) break;  // finishing, and everything is written
+    if (queuedSize_.load() == 0) {
+      if (finishing_) break;  // everything is written
+      ++quiet;
+      continue;
+    }
+    quiet = 0;
     TakeAll(taken);
     // The queue is empty again: the ports held back may read.
     std::vector<std::function<void()>> resume;

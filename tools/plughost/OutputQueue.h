@@ -47,6 +47,8 @@ class TOutputQueue {
     std::string Text;  // under Lock
   };
   TLane& LaneOfThisThread();
+  // Whether appending `added` octets to `before` queued ones must wake the writer.
+  bool WakesWriter(size_t before, size_t added) const;
   // Everything queued: the shared text, then each lane's.
   void TakeAll(std::vector<std::string>& taken);
   void Write();
@@ -65,6 +67,7 @@ class TOutputQueue {
   std::atomic<size_t> queuedSize_{0};
   std::vector<std::function<void()>> waiting_;    // under lock_
   bool finishing_ = false;                        // under lock_
+  std::atomic<bool> writerIdle_{false};           // written under lock_: the writer sleeps until text comes
   std::function<void()> onClosed_;                // under lock_
   bool broken_ = false;                           // writer thread only: the reader went away
   std::thread writer_;

@@ -73,6 +73,8 @@ constexpr int kLastBackoffMs = 5000;
 // the buffer, so that ten thousand quiet ports hold little.
 constexpr size_t kFirstReadSize = 512;
 constexpr size_t kLargestReadSize = 65536;
+// Written requests whose room the next ones reuse.
+constexpr size_t kSpareWrites = 2;
 
 }  // namespace
 
@@ -311,15 +313,28 @@ void TStreamPort::Reopened() {
 int32_t TStreamPort::Write(const uint8_t* data, size_t size) {
   if (!open_) return -1;
   // From the port's own thread (the plug-in answering a delivery) the write
-  // starts at once, before the delivery's packets are printed.
-  asio::dispatch(executor_,
-                 [this, octets = std::vector<uint8_t>(data, data + size), generation = generation_.load()]() mutable {
-                   if (generation != generation_ || !open_) return;
-                   events_.OnSent(id_, octets.data(), octets.size());
-                   writes_.push_back(std::move(octets));
-                   if (writes_.size() == 1) WriteNext();
-                 });
+  // starts at once, before the delivery's packets are printed, in room a
+  // finished write left behind.
+  if (executor_.running_in_this_thread()) {
+    std::vector<uint8_t> octets;
+    if (!spareWrites_.empty()) {
+      octets = std::move(spareWrites_.back());
+      spareWrites_.pop_back();
+    }
+    octets.assign(data, data + size);
+    QueueWrite(std::move(octets), generation_);
+  } else {
+    asio::post(executor_, [this, octets = std::vector<uint8_t>(data, data + size),
+                           generation = generation_.load()]() mutable { QueueWrite(std::move(octets), generation); });
+  }
   return static_cast<int32_t>(size);
+}
+
+void TStreamPort::QueueWrite(std::vector<uint8_t> octets, uint64_t generation) {
+  if (generation != generation_ || !open_) return;
+  events_.OnSent(id_, octets.data(), octets.size());
+  writes_.push_back(std::move(octets));
+  if (writes_.size() == 1) WriteNext();
 }
 
 void TStreamPort::WriteNext() {
@@ -329,6 +344,7 @@ void TStreamPort::WriteNext() {
                         // A failed write is seen by the reading side as well,
                         // which reconnects.
                         if (ec || generation != generation_) return;
+                        if (spareWrites_.size() < kSpareWrites) spareWrites_.push_back(std::move(writes_.front()));
                         writes_.pop_front();
                         if (!writes_.empty()) WriteNext();
                       });

@@ -61,6 +61,7 @@ class TStreamPort {
   void Reopen();
   void Reopened();
   void ScheduleReopen(const std::string& why);
+  void QueueWrite(std::vector<uint8_t> octets, uint64_t generation);
   void WriteNext();
   void CloseStream();
   std::string Name() const;
@@ -93,6 +94,7 @@ class TStreamPort {
   // Written on the port's thread, read by writers.
   std::atomic<uint64_t> generation_{0};
   std::deque<std::vector<uint8_t>> writes_;  // the port's thread only; the front is being written
+  std::vector<std::vector<uint8_t>> spareWrites_;  // the port's thread only
 };
 
 }  // namespace plughost
