@@ -28,6 +28,8 @@ uint64_t GetTick64(uint32_t& lastTick, int32_t& wrapCount) {
 }
 
 uint64_t GetTick64() {
+  // The shared widening state is needed only for a 32-bit tick source.
+  if (g_tick32.load(std::memory_order_acquire) == nullptr) return zymGetTick64();
   static std::mutex mutex;
   static uint32_t lastTick = 0;
   static int32_t wrapCount = 0;
