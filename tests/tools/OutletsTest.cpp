@@ -358,6 +358,64 @@ TEST(HttpServer, ServesThePageTheMetricsAndThePointsAsTheyChange) {
   EXPECT_GE(last, 2);
 }
 
+// Live pages beyond the limit are refused at once, and /metrics is answered
+// while the most pages are open; a page that closes makes room for another.
+TEST(HttpServer, RefusesLivePagesBeyondItsLimitAndKeepsAnsweringTheRest) {
+  const int port = e2e::FreeLoopbackPort();
+  plughost::TLivePoints points(1);
+  plughost::THttpOptions options{true, "127.0.0.1", static_cast<uint16_t>(port)};
+  options.MaxEventStreams = 2;
+  plughost::THttpServer server(options, points, TwoSources);
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  // Two pages hold their streams open until told to close.
+  std::atomic<bool> close{false};
+  std::atomic<int> open{0};
+  std::vector<std::thread> pages;
+  for (int i = 0; i < 2; ++i)
+    pages.emplace_back([&] {
+      httplib::Client page("127.0.0.1", port);
+      bool counted = false;
+      page.Get("/events?source=1", [&](const char*, size_t) {
+        if (!counted) ++open;
+        counted = true;
+        return !close;
+      });
+    });
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (open < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(open, 2);
+  httplib::Client client("127.0.0.1", port);
+  const auto refused = client.Get("/events?source=1");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_EQ(refused->get_header_value("Retry-After"), "5");
+  const auto metrics = client.Get("/metrics");
+  ASSERT_TRUE(metrics);
+  EXPECT_EQ(metrics->status, 200);
+  close = true;
+  for (std::thread& p : pages) p.join();
+  // The closed streams are noticed at their next tick; then a page gets one.
+  int status = 0;
+  std::string first;
+  while (status != 200 && std::chrono::steady_clock::now() < deadline + 10s) {
+    first.clear();
+    client.Get(
+        "/events?source=1",
+        [&](const httplib::Response& response) {
+          status = response.status;
+          return status == 200;
+        },
+        [&](const char* data, size_t size) {
+          first.append(data, size);
+          return false;
+        });
+  }
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(first.rfind("retry: 1000\n\n", 0), 0u) << "a broken stream is opened again soon: " << first;
+  server.Stop();
+}
+
 TEST(HttpServer, AnAddressItCannotListenOnIsAnError) {
   plughost::TLivePoints points(1);
   // 192.0.2.1 is for documentation only: no interface of this machine has it.

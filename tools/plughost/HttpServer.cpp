@@ -18,7 +18,10 @@ constexpr const char kLivePage[] =
 
 // How often an event stream looks for changes.
 constexpr auto kEventTick = std::chrono::milliseconds(250);
-constexpr size_t kServerThreads = 8;
+// Threads for requests that end at once, beside one per open event stream.
+constexpr size_t kRequestThreads = 8;
+// How soon a page's browser opens a broken stream again (plughost restarted).
+constexpr const char kRetry[] = "retry: 1000\n\n";
 
 uint32_t SourceParam(const httplib::Request& request) {
   if (!request.has_param("source")) return 1;
@@ -63,30 +66,48 @@ void THttpServer::Routes() {
     response.set_content(SourcesJson(stats_()), "application/json");
   });
   server_->Get("/events", [this](const httplib::Request& request, httplib::Response& response) {
+    // Past the limit a page is told so at once, and the threads left keep
+    // answering everything else (a scrape of /metrics above all).
+    if (streams_.fetch_add(1) >= options_.MaxEventStreams) {
+      --streams_;
+      response.status = 503;
+      response.set_header("Retry-After", "5");
+      response.set_content("too many live pages are open", "text/plain");
+      return;
+    }
     const uint32_t source = SourceParam(request);
     auto seen = std::make_shared<uint64_t>(0);
     auto first = std::make_shared<bool>(true);
     response.set_header("Cache-Control", "no-cache");
-    response.set_chunked_content_provider("text/event-stream", [this, source, seen, first](size_t, httplib::DataSink& sink) {
-      if (!*first) std::this_thread::sleep_for(kEventTick);
-      *first = false;
-      if (stopping_) {
-        sink.done();
-        return true;
-      }
-      uint64_t latest = 0;
-      const auto changed = points_.Since(source, *seen, latest);
-      std::string text = "event: sources\ndata: " + SourcesJson(stats_()) + "\n\n";
-      if (!changed.empty() || *seen == 0) text += "event: points\ndata: " + PointsEventJson(changed, latest) + "\n\n";
-      *seen = latest;
-      return sink.write(text.data(), text.size());
-    });
+    response.set_chunked_content_provider(
+        "text/event-stream",
+        [this, source, seen, first](size_t, httplib::DataSink& sink) {
+          std::string text;
+          if (*first)
+            text = kRetry;
+          else
+            std::this_thread::sleep_for(kEventTick);
+          *first = false;
+          if (stopping_) {
+            sink.done();
+            return true;
+          }
+          uint64_t latest = 0;
+          const auto changed = points_.Since(source, *seen, latest);
+          text += "event: sources\ndata: " + SourcesJson(stats_()) + "\n\n";
+          if (!changed.empty() || *seen == 0) text += "event: points\ndata: " + PointsEventJson(changed, latest) + "\n\n";
+          *seen = latest;
+          return sink.write(text.data(), text.size());
+        },
+        [this](bool) { --streams_; });
   });
 }
 
 bool THttpServer::Start(std::string& error) {
   server_ = std::make_unique<httplib::Server>();
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server_->new_task_queue = [threads = options_.MaxEventStreams + kRequestThreads] {
+    return new httplib::ThreadPool(threads);
+  };
   Routes();
   if (!server_->bind_to_port(options_.Address, options_.Port)) {
     error = "--http " + options_.Address + ":" + std::to_string(options_.Port) + ": cannot listen there";

@@ -6,7 +6,8 @@
 //   /events?source=N
 //                 server-sent events: "sources" (the list above) every
 //                 tick, "points" with the points of source N that changed
-//                 (all of them first)
+//                 (all of them first); 503 while the most streams it
+//                 keeps open are open
 // Nothing it serves reaches an outstation.
 #include <atomic>
 #include <functional>
@@ -52,6 +53,7 @@ class THttpServer {
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<size_t> streams_{0};  // event streams open now
   std::thread thread_;
 };
 

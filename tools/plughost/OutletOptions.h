@@ -28,6 +28,9 @@ struct THttpOptions {
   bool On = false;
   std::string Address = "127.0.0.1";  // loopback unless given
   uint16_t Port = 0;
+  // Live pages open at once: each holds a server thread while it is open,
+  // and the threads beyond them serve the page itself, /metrics and /sources.
+  size_t MaxEventStreams = 24;
 };
 
 struct TOutletOptions {
