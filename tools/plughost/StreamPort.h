@@ -2,7 +2,8 @@
 // A port that is a byte stream: a TCP connection to an outstation or a serial
 // device, on the event loop. All of its work runs on the one thread of its
 // loop context, so one port's octets are delivered in order and one delivery
-// at a time; any thread may write to it. A connection that drops is opened again with back-off.
+// at a time; any thread may write to it. A connection that drops is opened
+// again with back-off.
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #ifdef _WIN32
