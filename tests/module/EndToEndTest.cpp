@@ -102,6 +102,11 @@ HOST_CALLBACK int32_t ZYMPLUGIN_CALL Quillbox_SendDataEx(uint32_t, uint32_t data
 
 namespace {
 
+void DispatchWaiting() {
+  zymMSG msg;
+  while (zymPeekMessage(&msg, 1)) zymDispatchMessage(&msg);
+}
+
 // One step of the queue's timer. On Windows that timer is the system's and
 // fires on its real clock, while what falls due follows the test's tick: a
 // step there lasts a step of the real clock as well, dispatching as it goes.
@@ -110,12 +115,10 @@ void Pump() {
   const uint64_t end = GetTickCount64() + kStepMs;
   for (uint64_t now = GetTickCount64(); now < end; now = GetTickCount64()) {
     zymWaitMessage(static_cast<uint32_t>(end - now));
-    zymMSG msg;
-    while (zymPeekMessage(&msg, 1)) zymDispatchMessage(&msg);
+    DispatchWaiting();
   }
 #endif
-  zymMSG msg;
-  while (zymPeekMessage(&msg, 1)) zymDispatchMessage(&msg);
+  DispatchWaiting();
 }
 
 class ModuleEndToEnd : public ::testing::Test {
