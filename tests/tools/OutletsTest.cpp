@@ -368,6 +368,26 @@ TEST(HttpServer, RefusesLivePagesBeyondItsLimitAndKeepsAnsweringTheRest) {
   plughost::THttpServer server(options, points, TwoSources);
   std::string error;
   ASSERT_TRUE(server.Start(error)) << error;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  // Opens a stream, again while the server refuses one (a closed stream is
+  // noticed at its next tick), and reads it while `read` says so; the
+  // status of the last answer.
+  const auto stream = [&](httplib::Client& client, const std::function<bool(const char*, size_t)>& read) {
+    int status = 0;
+    while (status != 200 && std::chrono::steady_clock::now() < deadline)
+      client.Get(
+          "/events?source=1",
+          [&](const httplib::Response& response) {
+            status = response.status;
+            return status == 200;
+          },
+          read);
+    return status;
+  };
+  // One stream read first on this thread: the HTTP library makes statics of
+  // its own on its first stream, which the page threads then share.
+  httplib::Client client("127.0.0.1", port);
+  ASSERT_EQ(stream(client, [](const char*, size_t) { return false; }), 200);
   // Two pages hold their streams open until told to close.
   std::atomic<bool> close{false};
   std::atomic<int> open{0};
@@ -376,16 +396,14 @@ TEST(HttpServer, RefusesLivePagesBeyondItsLimitAndKeepsAnsweringTheRest) {
     pages.emplace_back([&] {
       httplib::Client page("127.0.0.1", port);
       bool counted = false;
-      page.Get("/events?source=1", [&](const char*, size_t) {
+      stream(page, [&](const char*, size_t) {
         if (!counted) ++open;
         counted = true;
         return !close;
       });
     });
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (open < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_EQ(open, 2);
-  httplib::Client client("127.0.0.1", port);
   const auto refused = client.Get("/events?source=1");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 503);
@@ -395,23 +413,14 @@ TEST(HttpServer, RefusesLivePagesBeyondItsLimitAndKeepsAnsweringTheRest) {
   EXPECT_EQ(metrics->status, 200);
   close = true;
   for (std::thread& p : pages) p.join();
-  // The closed streams are noticed at their next tick; then a page gets one.
-  int status = 0;
+  // Once the closed streams are noticed, a page gets one again.
   std::string first;
-  while (status != 200 && std::chrono::steady_clock::now() < deadline + 10s) {
-    first.clear();
-    client.Get(
-        "/events?source=1",
-        [&](const httplib::Response& response) {
-          status = response.status;
-          return status == 200;
-        },
-        [&](const char* data, size_t size) {
-          first.append(data, size);
-          return false;
-        });
-  }
-  EXPECT_EQ(status, 200);
+  EXPECT_EQ(stream(client,
+                   [&](const char* data, size_t size) {
+                     first.append(data, size);
+                     return false;
+                   }),
+            200);
   EXPECT_EQ(first.rfind("retry: 1000\n\n", 0), 0u) << "a broken stream is opened again soon: " << first;
   server.Stop();
 }
