@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -60,4 +63,22 @@ TEST(LocalTime, EverySecondAroundAChangeOfOffsetReadsAsTheSystemReadsIt) {
     for (std::time_t m = c.Change + 150; m >= c.Change - 150; m -= 7)
       ASSERT_EQ(zym::LocalCalendarSeconds(m), FromTheSystem(m)) << m;
   }
+}
+
+// Packets are stamped on several threads at once while others ask the C
+// library for local times of their own: each thread still reads every
+// second as the system reads it.
+TEST(LocalTime, ThreadsStampingAtOnceReadAsTheSystemReads) {
+  ZoneScope zone("Europe/Berlin");
+  constexpr std::time_t kChange = 1774746000;  // summer time begins
+  std::atomic<bool> wrong{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (std::time_t m = kChange - 600 + t; m <= kChange + 600; m += 3)
+        if (t % 2 == 0 ? zym::LocalCalendarSeconds(m) != FromTheSystem(m) : FromTheSystem(m) == m)
+          wrong = true;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_FALSE(wrong);
 }
