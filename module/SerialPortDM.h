@@ -176,6 +176,10 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // Sends the CONFIRM a fragment asks for, when its data reached the host
   // (`delivered`) or it carries none.
   void ConfirmFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, bool delivered);
+  // Whether an unsolicited report from src is the one confirmed last, sent
+  // again because its CONFIRM was lost: same sequence, same octets.
+  bool RepeatsConfirmedReport(uint16_t src, std::span<const uint8_t> fragment) const;
+  void RememberConfirmedReport(uint16_t src, std::span<const uint8_t> fragment);
   // The request a solicited response from src with this application
   // sequence belongs to, or none: in list order, one that waits for that
   // sequence or one that only listens (and takes what it hears).
@@ -228,6 +232,9 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   };
   std::vector<TLaterFragment> FLater;
   size_t FLaterCount = 0;
+  // Per outstation, the unsolicited report with data it was confirmed last;
+  // under FReceiveLock.
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> FConfirmedReports;
   TReceiveCounters FCounters;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;

@@ -184,6 +184,15 @@ bool TSerialPortDM::OnFragment(const TLinkFrame& frame, std::span<const uint8_t>
       // Reported on the outstation's own account: it belongs to no request
       // and ends no wait.
       ++FCounters.Unsolicited;
+      if (RepeatsConfirmedReport(frame.Src, fragment)) {
+        // Its data reached the host already: confirmed again, not twice in the data.
+        LogWarning(Format("Unsolicited response with sequence %d repeated, confirmed again and not decoded again",
+                          AppSequence(fragment[0])),
+                   frame.Src);
+        DeliverPutOff(delivery);
+        ConfirmFragment(frame, fragment, true);
+        return false;
+      }
       Deliver(nullptr, frame, fragment, frames, delivery, false);
       // What it announces may call for a step at once.
       return DutyIin(frame.Src, fragment, true);
@@ -306,6 +315,7 @@ void TSerialPortDM::ConfirmFragment(const TLinkFrame& frame, std::span<const uin
   // the host (or a fragment without any) is confirmed.
   if (delivered || !CarriesObjects(fragment)) {
     ++FCounters.Confirms;
+    if ((fragment[0] & kAppUns) && CarriesObjects(fragment)) RememberConfirmedReport(frame.Src, fragment);
     SendAppConfirm(frame.Src, fragment[0]);
   } else {
     ++FCounters.Unconfirmed;
@@ -313,6 +323,19 @@ void TSerialPortDM::ConfirmFragment(const TLinkFrame& frame, std::span<const uin
                       AppSequence(fragment[0])),
                frame.Src);
   }
+}
+
+bool TSerialPortDM::RepeatsConfirmedReport(uint16_t src, std::span<const uint8_t> fragment) const {
+  for (const auto& [from, report] : FConfirmedReports)
+    if (from == src) return std::equal(fragment.begin(), fragment.end(), report.begin(), report.end());
+  return false;
+}
+
+void TSerialPortDM::RememberConfirmedReport(uint16_t src, std::span<const uint8_t> fragment) {
+  auto known = std::find_if(FConfirmedReports.begin(), FConfirmedReports.end(),
+                            [src](const auto& entry) { return entry.first == src; });
+  if (known == FConfirmedReports.end()) known = FConfirmedReports.insert(known, {src, {}});
+  known->second.assign(fragment.begin(), fragment.end());
 }
 
 TRequestItem* TSerialPortDM::AnsweredRequest(uint16_t src, uint8_t sequence) const {

@@ -153,6 +153,38 @@ TEST_F(Line, UnsolicitedReportIsAPacketOfItsOwnAndEndsNoWait) {
   EXPECT_EQ(port->Counters().Unsolicited.load(), 1u);
 }
 
+// An outstation whose CONFIRM was lost sends its report again, the same
+// octets under the same sequence: confirmed again, its data not twice.
+// Another report under that sequence, or the same data under the next
+// one, is new.
+TEST_F(Line, AReportSentAgainForALostConfirmIsConfirmedAndNotDecodedTwice) {
+  const struct {
+    const char* what;
+    Bytes report;
+    size_t rows;  // after it
+  } cases[] = {
+      {"the report", Response(10, 0xF5, AnalogPoint(3), 0x82), 1},
+      {"the same report again", Response(10, 0xF5, AnalogPoint(3), 0x82), 1},
+      {"and once more", Response(10, 0xF5, AnalogPoint(3), 0x82), 1},
+      {"another report under that sequence", Response(10, 0xF5, AnalogPoint(4), 0x82), 2},
+      {"the first data again, under the next sequence", Response(10, 0xF6, AnalogPoint(3), 0x82), 3},
+  };
+  TakeSent();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Deliver(c.report);
+    EXPECT_EQ(Rows().size(), c.rows);
+    const auto sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u) << "a CONFIRM each time";
+    EXPECT_EQ(SequenceOf(sent[0]), SequenceOf(c.report));
+  }
+  EXPECT_NE(LogText().find("Unsolicited response with sequence 5 repeated, confirmed again and not decoded again "
+                           "[000A] x2"),
+            std::string::npos)
+      << LogText();
+  EXPECT_EQ(port->Counters().Unsolicited.load(), 5u);
+}
+
 TEST_F(Line, OnlyResponsesFromAnOutstationAreDecoded) {
   ASSERT_EQ(Poll(50), 0);
   const std::string before = LogText();
