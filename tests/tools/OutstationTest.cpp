@@ -542,12 +542,19 @@ TEST(Outstation, ReportsEventsUnsolicitedOnceEnabledUntilConfirmed) {
   // A class 1 poll meanwhile leaves the reported event to the report.
   const TAnswer polled = Reassemble(outstation.Receive(Read(0x3C02, 0x06, 0, 0, {}, 1), kNow + 150));
   EXPECT_EQ(polled.Fragment.size(), 4u);
+  outstation.Database().ChangeValues(kNow + 1000);  // new events wait for the next report
   const TAnswer again = Reassemble(outstation.Poll(kNow + 2100));
-  ASSERT_FALSE(again.Fragment.empty());
-  EXPECT_EQ(again.Fragment[0], 0xF0) << "sent again, the same sequence";
-  const TBytes confirm = zym::MakeLinkFrame(0xC4, kOutstation, kMaster, TBytes{0xC0, 0xD0, kFuncConfirm});
-  outstation.Receive(confirm, kNow + 2200);
-  EXPECT_TRUE(outstation.Poll(kNow + 2300).empty()) << "the event is gone";
+  EXPECT_EQ(again.Fragment, report.Fragment) << "sent again as it was";
+  const auto confirm = [&](uint8_t seq, uint64_t at) {
+    const uint8_t control = static_cast<uint8_t>(0xD0 | seq);
+    outstation.Receive(zym::MakeLinkFrame(0xC4, kOutstation, kMaster, TBytes{0xC0, control, kFuncConfirm}), at);
+  };
+  confirm(0, kNow + 2200);
+  const TAnswer next = Reassemble(outstation.Poll(kNow + 2300));
+  ASSERT_FALSE(next.Fragment.empty());
+  EXPECT_EQ(next.Fragment[0], 0xF1) << "the events since, in the next report";
+  confirm(1, kNow + 2400);
+  EXPECT_TRUE(outstation.Poll(kNow + 2500).empty()) << "the events are gone";
   const size_t classOne = std::count_if(outstation.Database().Events().begin(), outstation.Database().Events().end(),
                                         [](const TEvent& e) { return e.Class == 1; });
   EXPECT_EQ(classOne, 0u);

@@ -208,7 +208,15 @@ std::vector<TWrite> TOutstation::Poll(uint64_t nowMs) {
   std::vector<TWrite> writes;
   const uint8_t classes = device_.UnsolicitedClasses();
   if (!classes || master_ == 0 || sending_ || awaitedConfirm_) return writes;
-  if (awaitedUnsolicited_ && nowMs - unsolicitedSentMs_ < kConfirmWaitMs) return writes;
+  if (awaitedUnsolicited_) {
+    if (nowMs - unsolicitedSentMs_ < kConfirmWaitMs) return writes;
+    // A report goes again as it was, so that the master knows it for the
+    // one whose confirmation it sent; events since wait for the next report.
+    unsolicitedSentMs_ = nowMs;
+    notes_.push_back("unsolicited seq " + std::to_string(unsolicitedSeq_) + " again");
+    ApplyFaults(SegmentFragment(unsolicitedOctets_, master_, config_.Address, transportSeq_), 0, writes);
+    return writes;
+  }
   TResponsePlan plan;
   for (const TEvent& e : db_.Events())
     if (classes & (1u << e.Class)) plan.Events.push_back(e);
@@ -224,6 +232,7 @@ std::vector<TWrite> TOutstation::Poll(uint64_t nowMs) {
   for (size_t k = 0; k < fragment.EventCount; ++k) unsolicitedEvents_.push_back(plan.Events[fragment.FirstEvent + k].Id);
   notes_.push_back("unsolicited seq " + std::to_string(unsolicitedSeq_) + ": " + std::to_string(fragment.EventCount) +
                    " events");
+  unsolicitedOctets_ = fragment.Octets;
   ApplyFaults(SegmentFragment(fragment.Octets, master_, config_.Address, transportSeq_), 0, writes);
   return writes;
 }

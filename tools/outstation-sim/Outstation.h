@@ -117,6 +117,7 @@ class TOutstation {
   std::optional<uint8_t> awaitedUnsolicited_;
   std::vector<uint32_t> unsolicitedEvents_;
   uint64_t unsolicitedSentMs_ = 0;
+  TBytes unsolicitedOctets_;  // the report that waits for its confirmation
   TOutstationStats stats_;
   std::vector<std::string> notes_;
 };
