@@ -25,6 +25,7 @@
 #include "dnp3/RequestLoader.h"
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
+#include "module/LastOctets.h"
 #include "platform/RWLock.h"
 #include "plugins/zymParsedData.h"
 #include "zymplugin.h"
@@ -176,10 +177,6 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // Sends the CONFIRM a fragment asks for, when its data reached the host
   // (`delivered`) or it carries none.
   void ConfirmFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, bool delivered);
-  // Whether an unsolicited report from src is the one confirmed last, sent
-  // again because its CONFIRM was lost: same sequence, same octets.
-  bool RepeatsConfirmedReport(uint16_t src, std::span<const uint8_t> fragment) const;
-  void RememberConfirmedReport(uint16_t src, std::span<const uint8_t> fragment);
   // The request a solicited response from src with this application
   // sequence belongs to, or none: in list order, one that waits for that
   // sequence or one that only listens (and takes what it hears).
@@ -232,9 +229,11 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   };
   std::vector<TLaterFragment> FLater;
   size_t FLaterCount = 0;
-  // Per outstation, the unsolicited report with data it was confirmed last;
-  // under FReceiveLock.
-  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> FConfirmedReports;
+  // Per outstation, under FReceiveLock: the unsolicited report with data
+  // that was confirmed last, and the CONFIRMED USER DATA frame taken last.
+  // The same octets again are a repeat of what was lost on its way back.
+  TLastOctets FConfirmedReports;
+  TLastOctets FConfirmedFrames;
   TReceiveCounters FCounters;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;

@@ -136,6 +136,9 @@ bool TSerialPortDM::OnFrame(const TLinkFrame& frame, TDelivery& delivery) {
   const bool transmit = TransmitsTo(frame.Src);
   switch (frame.Function()) {
     case kLinkResetLinkStates:
+      FConfirmedFrames.Forget(frame.Src);
+      if (transmit) SendLinkAck(frame.Src, false);
+      return false;
     case kLinkTestLinkStates:
       if (transmit) SendLinkAck(frame.Src, false);
       return false;
@@ -161,6 +164,16 @@ bool TSerialPortDM::OnFrame(const TLinkFrame& frame, TDelivery& delivery) {
     return false;
   }
   if (confirmed && transmit) SendLinkAck(frame.Src, false);
+  if (confirmed) {
+    // Sent again with the same frame count bit: its ACK was lost. The
+    // segment is in already; taking it twice would break its fragment.
+    if (FConfirmedFrames.Repeats(frame.Src, frame.Octets)) {
+      ++FCounters.Skipped;
+      LogWarning("Link frame sent again, acknowledged again and not taken twice", frame.Src);
+      return false;
+    }
+    FConfirmedFrames.Remember(frame.Src, frame.Octets);
+  }
   return JoinSegment(frame, delivery);
 }
 
@@ -184,7 +197,7 @@ bool TSerialPortDM::OnFragment(const TLinkFrame& frame, std::span<const uint8_t>
       // Reported on the outstation's own account: it belongs to no request
       // and ends no wait.
       ++FCounters.Unsolicited;
-      if (RepeatsConfirmedReport(frame.Src, fragment)) {
+      if (FConfirmedReports.Repeats(frame.Src, fragment)) {
         // Its data reached the host already: confirmed again, not twice in the data.
         LogWarning(Format("Unsolicited response with sequence %d repeated, confirmed again and not decoded again",
                           AppSequence(fragment[0])),
@@ -315,7 +328,7 @@ void TSerialPortDM::ConfirmFragment(const TLinkFrame& frame, std::span<const uin
   // the host (or a fragment without any) is confirmed.
   if (delivered || !CarriesObjects(fragment)) {
     ++FCounters.Confirms;
-    if ((fragment[0] & kAppUns) && CarriesObjects(fragment)) RememberConfirmedReport(frame.Src, fragment);
+    if ((fragment[0] & kAppUns) && CarriesObjects(fragment)) FConfirmedReports.Remember(frame.Src, fragment);
     SendAppConfirm(frame.Src, fragment[0]);
   } else {
     ++FCounters.Unconfirmed;
@@ -323,19 +336,6 @@ void TSerialPortDM::ConfirmFragment(const TLinkFrame& frame, std::span<const uin
                       AppSequence(fragment[0])),
                frame.Src);
   }
-}
-
-bool TSerialPortDM::RepeatsConfirmedReport(uint16_t src, std::span<const uint8_t> fragment) const {
-  for (const auto& [from, report] : FConfirmedReports)
-    if (from == src) return std::equal(fragment.begin(), fragment.end(), report.begin(), report.end());
-  return false;
-}
-
-void TSerialPortDM::RememberConfirmedReport(uint16_t src, std::span<const uint8_t> fragment) {
-  auto known = std::find_if(FConfirmedReports.begin(), FConfirmedReports.end(),
-                            [src](const auto& entry) { return entry.first == src; });
-  if (known == FConfirmedReports.end()) known = FConfirmedReports.insert(known, {src, {}});
-  known->second.assign(fragment.begin(), fragment.end());
 }
 
 TRequestItem* TSerialPortDM::AnsweredRequest(uint16_t src, uint8_t sequence) const {

@@ -185,6 +185,34 @@ TEST_F(Line, AReportSentAgainForALostConfirmIsConfirmedAndNotDecodedTwice) {
   EXPECT_EQ(port->Counters().Unsolicited.load(), 5u);
 }
 
+// An outstation that sends CONFIRMED USER DATA repeats a frame whose ACK
+// was lost, with the same frame count bit: the repeat gets its ACK and
+// the response its fragment, once.
+TEST_F(Line, AConfirmedFrameSentAgainForALostAckIsAcknowledgedAndTakenOnce) {
+  ASSERT_EQ(Poll(50), 0);
+  TakeSent();
+  Bytes response = {0xC0, 0x81};  // FIR FIN, sequence 0, RESPONSE
+  const Bytes objects = Hex(AnalogPoint(5));
+  response.insert(response.end(), objects.begin(), objects.end());
+  // Three segments: transport FIR with sequence 0, then 1, then FIN with 2.
+  Bytes first = {0x40}, middle = {0x01}, last = {0x82};
+  first.insert(first.end(), response.begin(), response.begin() + 4);
+  middle.insert(middle.end(), response.begin() + 4, response.begin() + 8);
+  last.insert(last.end(), response.begin() + 8, response.end());
+  // PRM, FCV, CONFIRMED USER DATA; FCB 1, 0, 1.
+  const Bytes frame1 = Frame(10, 1, first, 0x73), frame2 = Frame(10, 1, middle, 0x53),
+              frame3 = Frame(10, 1, last, 0x73);
+  for (const Bytes& frame : {frame1, frame2, frame2, frame3}) Deliver(frame);
+  ASSERT_EQ(Rows().size(), 1u) << LogText();
+  EXPECT_TRUE(Has(LastRow(), "A=5"));
+  const Bytes ack = MakeLinkFrame(0x80, 10, 1, {});  // DIR, ACK
+  size_t acks = 0;
+  for (const Bytes& sent : TakeSent()) acks += sent == ack;
+  EXPECT_EQ(acks, 4u);
+  EXPECT_NE(LogText().find("Link frame sent again, acknowledged again and not taken twice [000A]"), std::string::npos)
+      << LogText();
+}
+
 TEST_F(Line, OnlyResponsesFromAnOutstationAreDecoded) {
   ASSERT_EQ(Poll(50), 0);
   const std::string before = LogText();
