@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -13,28 +14,26 @@ namespace zym {
 class TLastOctets {
  public:
   bool Repeats(uint16_t src, std::span<const uint8_t> octets) const {
-    const auto known = Find(src);
-    return known != last_.end() && std::equal(octets.begin(), octets.end(), known->second.begin(), known->second.end());
+    const size_t i = IndexOf(src);
+    return i < last_.size() && std::equal(octets.begin(), octets.end(), last_[i].second.begin(), last_[i].second.end());
   }
   void Remember(uint16_t src, std::span<const uint8_t> octets) {
-    auto known = Find(src);
-    if (known == last_.end()) known = last_.insert(known, {src, {}});
-    known->second.assign(octets.begin(), octets.end());
+    const size_t i = IndexOf(src);
+    if (i == last_.size()) last_.emplace_back(src, std::vector<uint8_t>{});
+    last_[i].second.assign(octets.begin(), octets.end());
   }
   void Forget(uint16_t src) {
-    const auto known = Find(src);
-    if (known != last_.end()) last_.erase(known);
+    const size_t i = IndexOf(src);
+    if (i < last_.size()) last_.erase(last_.begin() + static_cast<std::ptrdiff_t>(i));
   }
 
  private:
-  using TEntries = std::vector<std::pair<uint16_t, std::vector<uint8_t>>>;
-  TEntries::const_iterator Find(uint16_t src) const {
-    return std::find_if(last_.begin(), last_.end(), [src](const auto& entry) { return entry.first == src; });
+  // The entry of src; the number of entries when there is none.
+  size_t IndexOf(uint16_t src) const {
+    const auto found = std::find_if(last_.begin(), last_.end(), [src](const auto& entry) { return entry.first == src; });
+    return static_cast<size_t>(found - last_.begin());
   }
-  TEntries::iterator Find(uint16_t src) {
-    return std::find_if(last_.begin(), last_.end(), [src](const auto& entry) { return entry.first == src; });
-  }
-  TEntries last_;
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> last_;
 };
 
 }  // namespace zym
