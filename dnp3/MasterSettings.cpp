@@ -10,12 +10,16 @@ namespace {
 
 constexpr std::string_view kRootName = "MODBUSRTUQUERY";
 constexpr std::string_view kMasterKeys[] = {"ClearRestart", "TimeSync", "EventsOnIin", "Integrity",
-                                            "UnsolicitedClasses"};
+                                            "UnsolicitedClasses", "KeepAlive"};
 
-void Warn(const TConfigErrorLog& log, std::string_view key, std::string_view text, std::string_view expected) {
+// A day: a longer silence is no keep-alive any more.
+constexpr int32_t kLongestKeepAliveS = 86400;
+
+void Warn(const TConfigErrorLog& log, std::string_view key, std::string_view text, std::string_view expected,
+          const char* outcome = "it stays off") {
   if (!log) return;
-  log(Format("Master setting %.*s \"%s\" is not %.*s; it stays off", static_cast<int>(key.size()), key.data(),
-             EchoedConfigText(text).c_str(), static_cast<int>(expected.size()), expected.data()));
+  log(Format("Master setting %.*s \"%s\" is not %.*s; %s", static_cast<int>(key.size()), key.data(),
+             EchoedConfigText(text).c_str(), static_cast<int>(expected.size()), expected.data(), outcome));
 }
 
 // "1" or "0", or a check box as the options form writes it.
@@ -53,6 +57,19 @@ uint8_t ReadClasses(const TXmlElement& master, const TConfigErrorLog& log) {
   return classes;
 }
 
+// Whole seconds; an empty element, like none, keeps the default.
+uint32_t ReadKeepAlive(const TXmlElement& master, const TConfigErrorLog& log) {
+  const TXmlElement e = master.FindDescendant("KeepAlive");
+  if (!e) return kDefaultKeepAliveMs;
+  const std::string_view text = TrimConfigText(e.Text());
+  if (text.empty()) return kDefaultKeepAliveMs;
+  const std::optional<int32_t> seconds = ParseConfigInt(text);
+  if (seconds && *seconds >= 0 && *seconds <= kLongestKeepAliveS) return static_cast<uint32_t>(*seconds) * 1000u;
+  Warn(log, "KeepAlive", text, Format("a number of seconds from 0 (off) to %d", kLongestKeepAliveS),
+       Format("it stays at %u", kDefaultKeepAliveMs / 1000u).c_str());
+  return kDefaultKeepAliveMs;
+}
+
 }  // namespace
 
 bool IsMasterKey(std::string_view name) {
@@ -75,6 +92,7 @@ TMasterSettings ParseMasterSettings(std::string_view text, const TConfigErrorLog
   settings.EventsOnIin = ReadSwitch(master, "EventsOnIin", log);
   settings.Integrity = ReadSwitch(master, "Integrity", log);
   settings.UnsolicitedClasses = ReadClasses(master, log);
+  settings.KeepAliveMs = ReadKeepAlive(master, log);
   return settings;
 }
 

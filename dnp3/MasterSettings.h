@@ -8,13 +8,18 @@
 //     <EventsOnIin>1</EventsOnIin>           read a class's events when IIN1.1-1.3 announce them
 //     <Integrity>1</Integrity>               integrity poll at start-up, reconnect and after IIN2.3
 //     <UnsolicitedClasses>1,2,3</UnsolicitedClasses>  classes to enable for unsolicited reporting
+//     <KeepAlive>60</KeepAlive>              seconds without a frame before the link is asked
 //   </Master>
 //
-// Without the element everything is off, so a request file of earlier
-// versions behaves exactly as before.
+// Without the element every duty is off, so a request file of earlier
+// versions sends the same requests as before. The keep-alive alone is on
+// by default (60 s): it is no request of the queue but one link frame to
+// an outstation that has been quiet that long, and only to one the data
+// source transmits to, so a source that only listens stays quiet as ever.
 #include <cstdint>
 #include <string_view>
 
+#include "dnp3/LinkKeepAlive.h"
 #include "dnp3/RequestConfig.h"
 
 namespace zym {
@@ -29,7 +34,10 @@ struct TMasterSettings {
   bool EventsOnIin = false;
   bool Integrity = false;
   uint8_t UnsolicitedClasses = 0;  // bit n: class n (1 to 3)
+  uint32_t KeepAliveMs = kDefaultKeepAliveMs;  // kKeepAliveOff: never
 
+  // Whether any duty is on that is a request of the queue (TMasterDuties).
+  // The keep-alive is none: it is watched per link, whatever this says.
   bool Any() const {
     return ClearRestart || TimeSync != TTimeSync::Off || EventsOnIin || Integrity || UnsolicitedClasses != 0;
   }

@@ -21,6 +21,11 @@ TEST(MasterSettings, ReadFromTheRequestFile) {
   all.EventsOnIin = true;
   all.Integrity = true;
   all.UnsolicitedClasses = 0x0E;
+  all.KeepAliveMs = 30000;
+  TMasterSettings quietLinksUnasked;
+  quietLinksUnasked.KeepAliveMs = kKeepAliveOff;
+  TMasterSettings dailyKeepAlive;
+  dailyKeepAlive.KeepAliveMs = 86400000;
   TMasterSettings lan;
   lan.TimeSync = TTimeSync::Lan;
   TMasterSettings restartOnly;
@@ -36,8 +41,16 @@ TEST(MasterSettings, ReadFromTheRequestFile) {
       {"no element: all off", File(""), {}, ""},
       {"everything on",
        File("<Master><ClearRestart>1</ClearRestart><TimeSync>non-LAN</TimeSync><EventsOnIin>1</EventsOnIin>"
-            "<Integrity>1</Integrity><UnsolicitedClasses>1, 2,3</UnsolicitedClasses></Master>"),
+            "<Integrity>1</Integrity><UnsolicitedClasses>1, 2,3</UnsolicitedClasses><KeepAlive>30</KeepAlive>"
+            "</Master>"),
        all, ""},
+      {"keep-alive off", File("<Master><KeepAlive> 0 </KeepAlive></Master>"), quietLinksUnasked, ""},
+      {"the longest keep-alive", File("<Master><KeepAlive>86400</KeepAlive></Master>"), dailyKeepAlive, ""},
+      {"an empty keep-alive keeps its default", File("<Master><KeepAlive/></Master>"), {}, ""},
+      {"a keep-alive with a unit", File("<Master><KeepAlive>60s</KeepAlive></Master>"), {},
+       "KeepAlive \"60s\" is not a number of seconds from 0 (off) to 86400; it stays at 60"},
+      {"a keep-alive below none", File("<Master><KeepAlive>-1</KeepAlive></Master>"), {}, "it stays at 60"},
+      {"a keep-alive beyond a day", File("<Master><KeepAlive>86401</KeepAlive></Master>"), {}, "it stays at 60"},
       {"words in any case, blanks around them", File("<master><timesync> lan </timesync></master>"), lan, ""},
       {"one class", File("<Master><UnsolicitedClasses>2</UnsolicitedClasses></Master>"), classTwo, ""},
       {"check boxes as the options form writes them",
@@ -63,6 +76,19 @@ TEST(MasterSettings, ReadFromTheRequestFile) {
     }
     EXPECT_EQ(ParseRequestConfig(c.file, {}).size(), 1u) << "the element is no request";
   }
+}
+
+// What Any says decides whether the queue gets duty requests at all: the
+// keep-alive, on by default and no request of the queue, must not switch
+// them on, nor its absence off.
+TEST(MasterSettings, TheKeepAliveIsNoDuty) {
+  TMasterSettings plain;
+  EXPECT_EQ(plain.KeepAliveMs, 60000u) << "on by default, a request file of an earlier version included";
+  EXPECT_FALSE(plain.Any());
+  plain.KeepAliveMs = kKeepAliveOff;
+  EXPECT_FALSE(plain.Any());
+  plain.Integrity = true;
+  EXPECT_TRUE(plain.Any());
 }
 
 TEST(MasterRequests, Octets) {
