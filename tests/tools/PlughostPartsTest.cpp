@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +30,7 @@
 #include "SettingsFile.h"
 #include "SourcesFile.h"
 #include "Stats.h"
+#include "StreamPort.h"
 #include "LineWatch.h"
 #include "TextScan.h"
 
@@ -920,6 +924,113 @@ TEST(PlughostOptions, ReadsTheConnectTimeoutAndTheTrace) {
   for (const char* seconds : {"0", "-1", "soon"}) {
     EXPECT_FALSE(ParseOptions({"--tcp", "h:1", "--config", "r.xml", "--connect-timeout", seconds}, error));
     EXPECT_NE(error.find("--connect-timeout"), std::string::npos) << error;
+  }
+}
+
+TEST(PlughostOptions, ReadsTheTcpKeepAlive) {
+  std::string error;
+  const auto plain = ParseOptions({"--tcp", "h:1", "--config", "r.xml"}, error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->TcpKeepAlive, (TTcpKeepAlive{true, 60, 10, 3})) << "on unless switched off";
+  struct Case {
+    const char* text;
+    std::optional<TTcpKeepAlive> read;
+  } cases[] = {
+      {"30,5,2", TTcpKeepAlive{true, 30, 5, 2}},
+      {"32767,32767,127", TTcpKeepAlive{true, 32767, 32767, 127}},
+      {"off", TTcpKeepAlive{false, 60, 10, 3}},
+      {"0,5,2", std::nullopt},
+      {"30,0,2", std::nullopt},
+      {"30,5,0", std::nullopt},
+      {"32768,5,2", std::nullopt},
+      {"30,5,128", std::nullopt},
+      {"30,5", std::nullopt},
+      {"30,5,2,1", std::nullopt},
+      {"30,,2", std::nullopt},
+      {"on", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    error.clear();
+    const auto o = ParseOptions({"--tcp", "h:1", "--config", "r.xml", std::string("--tcp-keepalive=") + c.text}, error);
+    EXPECT_EQ(o.has_value(), c.read.has_value());
+    if (o && c.read) {
+      EXPECT_EQ(o->TcpKeepAlive, *c.read);
+    } else if (!c.read) {
+      EXPECT_NE(error.find("--tcp-keepalive " + std::string(c.text) + ": expected IDLE,INTERVAL,COUNT"), std::string::npos)
+          << error;
+    }
+  }
+}
+
+// Takes nothing: the port is only opened.
+class TOpenOnly : public TPortEvents {
+ public:
+  bool ReadAllowed(std::function<void()>) override { return false; }
+  void OnOctets(uint32_t, const uint8_t*, size_t) override {}
+  void OnSent(uint32_t, const uint8_t*, size_t) override {}
+  void OnOctetsAt(uint32_t, const uint8_t*, size_t, std::chrono::system_clock::time_point) override {}
+  void OnReopened(uint32_t) override {}
+  void OnReplayEnd(uint32_t, const std::string&) override {}
+  void OnPortLog(int, const std::string& text) override { Log += text + "\n"; }
+  std::string Log;
+};
+
+// The descriptor of this process's IPv4 socket whose own port is `port`.
+int SocketWithLocalPort(uint16_t port) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0 && address.sin_family == AF_INET &&
+        ntohs(address.sin_port) == port)
+      return fd;
+  }
+  return -1;
+}
+
+int SocketOption(int fd, int level, int name) {
+  int value = -1;
+  socklen_t size = sizeof value;
+  return getsockopt(fd, level, name, &value, &size) == 0 ? value : -1;
+}
+
+// The options of the socket a TCP port connected with, found from the
+// other end of the connection.
+TEST(PlughostStreamPort, ATcpConnectionProbesAsTheKeepAliveSays) {
+  struct Case {
+    TTcpKeepAlive keepAlive;
+    // SO_KEEPALIVE, TCP_KEEPIDLE, TCP_KEEPINTVL, TCP_KEEPCNT, TCP_USER_TIMEOUT
+    std::vector<int> options;
+  } cases[] = {
+      {{true, 7, 3, 4}, {1, 7, 3, 4, 19000}},
+      {{false, 7, 3, 4}, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keepAlive.On ? "on" : "off");
+    asio::io_context context;
+    asio::ip::tcp::acceptor acceptor(context, {asio::ip::make_address("127.0.0.1"), 0});
+    TPortSetup setup;
+    setup.Kind = TPortKind::Tcp;
+    setup.Host = "127.0.0.1";
+    setup.Port = acceptor.local_endpoint().port();
+    setup.Text = "127.0.0.1:" + std::to_string(setup.Port);
+    TOpenOnly events;
+    TStreamPort port(context, setup, 1, events, std::chrono::seconds(5), c.keepAlive);
+    std::string opened = "no answer";
+    port.Open([&](const std::string& error) { opened = error; });
+    context.run();
+    ASSERT_EQ(opened, "");
+    const asio::ip::tcp::socket server = acceptor.accept();
+    const int fd = SocketWithLocalPort(server.remote_endpoint().port());
+    ASSERT_GE(fd, 0);
+    const int names[][2] = {{SOL_SOCKET, SO_KEEPALIVE}, {IPPROTO_TCP, TCP_KEEPIDLE}, {IPPROTO_TCP, TCP_KEEPINTVL},
+                            {IPPROTO_TCP, TCP_KEEPCNT}, {IPPROTO_TCP, TCP_USER_TIMEOUT}};
+    std::vector<int> options;
+    for (size_t i = 0; i < c.options.size(); ++i) options.push_back(SocketOption(fd, names[i][0], names[i][1]));
+    EXPECT_EQ(options, c.options);
+    EXPECT_EQ(events.Log, "");
   }
 }
 

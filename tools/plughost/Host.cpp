@@ -306,7 +306,7 @@ bool THost::OpenPorts() {
       slot->Replay = std::make_unique<TReplayPort>(context, std::move(replay), id, options_.Fast, *this);
     } else {
       const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(options_.ConnectTimeout * 1000));
-      slot->Stream = std::make_unique<TStreamPort>(context, source.Port, id, *this, timeout);
+      slot->Stream = std::make_unique<TStreamPort>(context, source.Port, id, *this, timeout, options_.TcpKeepAlive);
     }
     ports_.push_back(std::move(slot));
   }

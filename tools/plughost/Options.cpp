@@ -78,6 +78,34 @@ std::optional<TPortSetup> ParseTcpSetup(const std::string& text, std::string& er
   return setup;
 }
 
+std::optional<TTcpKeepAlive> ParseTcpKeepAlive(const std::string& text, std::string& error) {
+  TTcpKeepAlive keepAlive;
+  if (text == "off") {
+    keepAlive.On = false;
+    return keepAlive;
+  }
+  // The largest values every system takes (Linux: 32767 s and 127 probes).
+  constexpr uint64_t kLongestS = 32767;
+  constexpr uint64_t kMostProbes = 127;
+  const size_t first = text.find(',');
+  const size_t second = first == std::string::npos ? first : text.find(',', first + 1);
+  if (second != std::string::npos) {
+    const auto idle = ParseUnsigned(text.substr(0, first), 1, kLongestS);
+    const auto interval = ParseUnsigned(text.substr(first + 1, second - first - 1), 1, kLongestS);
+    const auto count = ParseUnsigned(text.substr(second + 1), 1, kMostProbes);
+    if (idle && interval && count) {
+      keepAlive.IdleS = static_cast<uint32_t>(*idle);
+      keepAlive.IntervalS = static_cast<uint32_t>(*interval);
+      keepAlive.Count = static_cast<uint32_t>(*count);
+      return keepAlive;
+    }
+  }
+  error = "--tcp-keepalive " + text + ": expected IDLE,INTERVAL,COUNT (seconds 1-" + std::to_string(kLongestS) +
+          ", seconds 1-" + std::to_string(kLongestS) + ", probes 1-" + std::to_string(kMostProbes) +
+          ") or off, for example --tcp-keepalive 60,10,3";
+  return std::nullopt;
+}
+
 std::optional<TPortSetup> ParseSerialSetup(const std::string& text, std::string& error) {
   TPortSetup setup;
   setup.Kind = TPortKind::Serial;
@@ -146,7 +174,7 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
     static const char* const kWithValue[] = {"--plugin", "--tcp", "--serial", "--replay", "--config",
                                              "--own-address", "--min-interval", "--duration", "--count",
                                              "--format", "--log-level", "--threads", "--sources",
-                                             "--connect-timeout"};
+                                             "--connect-timeout", "--tcp-keepalive"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
     known = known || IsOutletFlagWithValue(flag);
@@ -203,6 +231,10 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
         return std::nullopt;
       }
       options.ConnectTimeout = *seconds;
+    } else if (flag == "--tcp-keepalive") {
+      const auto keepAlive = ParseTcpKeepAlive(value, error);
+      if (!keepAlive) return std::nullopt;
+      options.TcpKeepAlive = *keepAlive;
     } else if (flag == "--count") {
       options.Count = ParseUnsigned(value, 1, UINT64_MAX);
       if (!options.Count) {
@@ -253,7 +285,8 @@ Usage:
            --config REQUESTS.xml [--own-address N] [--min-interval MS]
            [--duration SECONDS] [--count PACKETS] [--format jsonl|csv|table]
            [--log-level error|warning|info] [--fast] [--raw] [--trace] [--sources FILE] [--threads N]
-           [--connect-timeout SECONDS] [--mqtt URL ...] [--http [ADDR:]PORT] [--stats-interval SECONDS]
+           [--connect-timeout SECONDS] [--tcp-keepalive IDLE,INTERVAL,COUNT|off]
+           [--mqtt URL ...] [--http [ADDR:]PORT] [--stats-interval SECONDS]
 
 Ports (give one or more; each becomes one data source, numbered from 1 in order):
   --tcp HOST:PORT        TCP client to an outstation; reconnects with back-off when the
@@ -263,6 +296,15 @@ Ports (give one or more; each becomes one data source, numbered from 1 in order)
                          (default 5); at start-up a port that does not answer ends the
                          run (exit 1), later the next attempt follows with back-off.
                          Example: --connect-timeout 2
+  --tcp-keepalive IDLE,INTERVAL,COUNT|off
+                         TCP keep-alive on every TCP port (default 60,10,3): after IDLE
+                         seconds without traffic the system probes the outstation every
+                         INTERVAL seconds, and COUNT unanswered probes end the connection,
+                         which is then opened again with back-off; on Linux data left
+                         unacknowledged as long ends it too. A source that only listens
+                         thus notices an outstation that vanished without closing the
+                         connection. On Windows before 10 the count is the system's (10).
+                         off leaves the system's own settings. Example: --tcp-keepalive 30,5,3
   --serial DEVICE[:BAUD[:8N1]]
                          serial device; baud rate (default 9600), data bits 5-8, parity
                          N/E/O, stop bits 1/2. Example: --serial /dev/ttyUSB0:19200:8E1

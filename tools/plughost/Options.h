@@ -24,6 +24,18 @@ struct TPortSetup {
   uint8_t StopBits = 1;
 };
 
+// TCP keep-alive on the TCP ports, so that a peer that vanished without a
+// word (a half-open connection) ends the connection and the port is opened
+// again: after Idle seconds without traffic the system probes every
+// Interval seconds, and Count probes without an answer end the connection.
+struct TTcpKeepAlive {
+  bool On = true;  // off: the system's own settings (usually no probes at all)
+  uint32_t IdleS = 60;
+  uint32_t IntervalS = 10;
+  uint32_t Count = 3;
+  bool operator==(const TTcpKeepAlive&) const = default;
+};
+
 enum class TFormat { Jsonl, Csv, Table };
 enum class TLogLevel { Error = 0, Warning = 1, Info = 2 };
 
@@ -41,6 +53,7 @@ struct TOptions {
   bool Raw = false;  // print the raw frame values too
   bool Trace = false;  // every frame sent and received on stderr
   double ConnectTimeout = 5;  // seconds a TCP connect may wait for an answer
+  TTcpKeepAlive TcpKeepAlive;
   bool Help = false;
   bool Version = false;  // --version: print the versions and stop
 
@@ -58,6 +71,8 @@ std::optional<TOptions> ParseOptions(const std::vector<std::string>& args, std::
 // Parses the text after --serial: DEVICE[:BAUD[:8N1]].
 std::optional<TPortSetup> ParseSerialSetup(const std::string& text, std::string& error);
 std::optional<TPortSetup> ParseTcpSetup(const std::string& text, std::string& error);
+// Parses the text after --tcp-keepalive: IDLE,INTERVAL,COUNT or off.
+std::optional<TTcpKeepAlive> ParseTcpKeepAlive(const std::string& text, std::string& error);
 
 const char* HelpText();
 

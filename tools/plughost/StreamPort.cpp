@@ -2,6 +2,9 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -10,6 +13,10 @@
 #include <asio/dispatch.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
+
+#ifdef _WIN32
+#include <mstcpip.h>  // after asio, which brings the socket headers in their order
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -62,7 +69,53 @@ tcflag_t DataBitsFlag(uint8_t bits) {
 }
 #endif
 
+// The last socket error of this thread, as text.
+std::string SocketErrorText() {
+#ifdef _WIN32
+  const int code = WSAGetLastError();
+#else
+  const int code = errno;
+#endif
+  return asio::error_code(code, asio::error::get_system_category()).message();
+}
+
+template <class T>
+bool SetSocketOption(asio::ip::tcp::socket::native_handle_type socket, int level, int name, T value) {
+  return ::setsockopt(socket, level, name, reinterpret_cast<const char*>(&value), sizeof value) == 0;
+}
+
 }  // namespace
+
+#ifdef _WIN32
+std::string SetTcpKeepAlive(asio::ip::tcp::socket::native_handle_type socket, const TTcpKeepAlive& keepAlive) {
+  // Idle time and interval in one call that every Windows takes.
+  tcp_keepalive values{};
+  values.onoff = 1;
+  values.keepalivetime = keepAlive.IdleS * 1000u;
+  values.keepaliveinterval = keepAlive.IntervalS * 1000u;
+  DWORD returned = 0;
+  if (WSAIoctl(socket, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr, nullptr) != 0)
+    return SocketErrorText();
+  // The number of probes only from Windows 10 on (TCP_KEEPCNT, which the
+  // MinGW headers do not name); an older system keeps its own ten.
+  constexpr int kTcpKeepCnt = 16;
+  SetSocketOption(socket, IPPROTO_TCP, kTcpKeepCnt, static_cast<DWORD>(keepAlive.Count));
+  return "";
+}
+#else
+std::string SetTcpKeepAlive(asio::ip::tcp::socket::native_handle_type socket, const TTcpKeepAlive& keepAlive) {
+  // Data sent and never acknowledged holds the probes back: the same time
+  // bounds it, so that a polled outstation that vanished is noticed as
+  // soon as a silent one.
+  const unsigned userTimeoutMs = (keepAlive.IdleS + keepAlive.IntervalS * keepAlive.Count) * 1000u;
+  const bool set = SetSocketOption(socket, SOL_SOCKET, SO_KEEPALIVE, 1) &&
+                   SetSocketOption(socket, IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(keepAlive.IdleS)) &&
+                   SetSocketOption(socket, IPPROTO_TCP, TCP_KEEPINTVL, static_cast<int>(keepAlive.IntervalS)) &&
+                   SetSocketOption(socket, IPPROTO_TCP, TCP_KEEPCNT, static_cast<int>(keepAlive.Count)) &&
+                   SetSocketOption(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, userTimeoutMs);
+  return set ? "" : SocketErrorText();
+}
+#endif
 
 namespace {
 
@@ -79,7 +132,7 @@ constexpr size_t kSpareWrites = 2;
 }  // namespace
 
 TStreamPort::TStreamPort(asio::io_context& context, TPortSetup setup, uint32_t id, TPortEvents& events,
-                         std::chrono::milliseconds connectTimeout)
+                         std::chrono::milliseconds connectTimeout, TTcpKeepAlive keepAlive)
     : setup_(std::move(setup)),
       id_(id),
       events_(events),
@@ -90,6 +143,7 @@ TStreamPort::TStreamPort(asio::io_context& context, TPortSetup setup, uint32_t i
       reopenTimer_(executor_),
       connectTimer_(executor_),
       connectTimeout_(connectTimeout),
+      keepAlive_(keepAlive),
       backoffMs_(kFirstBackoffMs) {}
 
 std::string TStreamPort::Name() const { return "port " + std::to_string(id_) + " (" + setup_.Text + ")"; }
@@ -163,6 +217,11 @@ void TStreamPort::PrepareSocket() {
   asio::error_code ec;
   socket_.set_option(asio::ip::tcp::no_delay(true), ec);
   socket_.non_blocking(true, ec);
+  // A peer that is gone ends the connection through the probes: the read
+  // under way fails like any other and the port is opened again.
+  if (!keepAlive_.On) return;
+  const std::string refused = SetTcpKeepAlive(socket_.native_handle(), keepAlive_);
+  if (!refused.empty()) events_.OnPortLog(ZYM_LOG_WARNING, Name() + ": no TCP keep-alive: " + refused);
 }
 
 #ifdef _WIN32

@@ -28,9 +28,10 @@ namespace plughost {
 
 class TStreamPort {
  public:
-  // connectTimeout: how long a TCP connect may wait for the other side.
+  // connectTimeout: how long a TCP connect may wait for the other side;
+  // keepAlive: the probes of a TCP connection that carries nothing.
   TStreamPort(asio::io_context& context, TPortSetup setup, uint32_t id, TPortEvents& events,
-              std::chrono::milliseconds connectTimeout);
+              std::chrono::milliseconds connectTimeout, TTcpKeepAlive keepAlive);
   TStreamPort(const TStreamPort&) = delete;
   TStreamPort& operator=(const TStreamPort&) = delete;
 
@@ -87,6 +88,7 @@ class TStreamPort {
   TTimer reopenTimer_;
   TTimer connectTimer_;
   std::chrono::milliseconds connectTimeout_;
+  TTcpKeepAlive keepAlive_;
   bool connectTimedOut_ = false;  // the port's thread only
   uint64_t connectAttempt_ = 0;   // the port's thread only: the connect a timer belongs to
   int backoffMs_;
@@ -97,5 +99,9 @@ class TStreamPort {
   std::deque<std::vector<uint8_t>> writes_;  // the port's thread only; the front is being written
   std::vector<std::vector<uint8_t>> spareWrites_;  // the port's thread only
 };
+
+// Switches TCP keep-alive on for a connected socket with the probes the
+// settings ask for. An empty text, or what the system refused.
+std::string SetTcpKeepAlive(asio::ip::tcp::socket::native_handle_type socket, const TTcpKeepAlive& keepAlive);
 
 }  // namespace plughost
