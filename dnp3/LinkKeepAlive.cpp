@@ -7,9 +7,18 @@
 
 namespace zym {
 
+std::vector<TLinkKeepAlive::TLink>::iterator TLinkKeepAlive::LowerBound(uint16_t address) {
+  return std::lower_bound(links_.begin(), links_.end(), address,
+                          [](const TLink& link, uint16_t a) { return link.Address < a; });
+}
+
+TLinkKeepAlive::TLink* TLinkKeepAlive::Find(uint16_t address) {
+  const auto at = LowerBound(address);
+  return at != links_.end() && at->Address == address ? &*at : nullptr;
+}
+
 void TLinkKeepAlive::Track(uint16_t address, uint32_t timeoutMs, uint64_t now) {
-  const auto at = std::lower_bound(links_.begin(), links_.end(), address,
-                                   [](const TLink& link, uint16_t a) { return link.Address < a; });
+  const auto at = LowerBound(address);
   // A timeout of none would report the request silent before it left.
   const uint32_t timeout = std::max<uint32_t>(timeoutMs, 1);
   if (at != links_.end() && at->Address == address) {
@@ -36,12 +45,6 @@ void TLinkKeepAlive::Reset(uint64_t now) {
     link.Phase = TPhase::Quiet;
   }
   next_ = 0;
-}
-
-TLinkKeepAlive::TLink* TLinkKeepAlive::Find(uint16_t address) {
-  const auto at = std::lower_bound(links_.begin(), links_.end(), address,
-                                   [](const TLink& link, uint16_t a) { return link.Address < a; });
-  return at != links_.end() && at->Address == address ? &*at : nullptr;
 }
 
 std::optional<uint64_t> TLinkKeepAlive::Heard(uint16_t address, uint64_t now) {

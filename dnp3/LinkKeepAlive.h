@@ -79,6 +79,8 @@ class TLinkKeepAlive {
   };
   static_assert(sizeof(TLink) <= 24);
 
+  // The link of address, or where it would go.
+  std::vector<TLink>::iterator LowerBound(uint16_t address);
   TLink* Find(uint16_t address);
   // The next action of one link at now, if any, with the link moved on.
   static std::optional<TKeepAliveAction> Step(TLink& link, uint64_t now, uint32_t periodMs);
