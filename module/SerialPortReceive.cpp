@@ -7,6 +7,7 @@
 // it carries (or by a request that only listens).
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "base/zymFormat.h"
 #include "dnp3/AppConfirm.h"
@@ -57,6 +58,15 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
     FPacket.Clear();
     FLaterCount = 0;
     TDelivery delivery{rec, FPacket};
+    // The host hands the octets in the same Data block that the packets'
+    // text then goes back in: once a packet went back, the delivery may be
+    // overwritten or moved. What does not fit in the buffer at once is
+    // taken aside before anything goes back.
+    std::vector<uint8_t> aside;
+    if (data && length > FBuffer.Capacity() - FBuffer.DataSize()) {
+      aside.assign(data, data + length);
+      data = aside.data();
+    }
     // The buffer takes the octets a piece at a time, and the frames are
     // taken out after each piece: a delivery of any size loses no frame.
     for (int32_t done = 0; data && done < length;) {

@@ -330,6 +330,31 @@ TEST_F(Listening, DeliveriesOfAnySizeLoseNoFrame) {
   EXPECT_EQ(port->Counters().Discarded.load(), 0u);
 }
 
+// The host hands the octets in the Data block that the packets' text goes
+// back in; the first packet replaces the block's contents (and a host's
+// allocator may move it). No frame after it may be read from there.
+TEST_F(Listening, ADeliveryInTheHostsBlockIsTakenWholeThoughPacketsGoBackInIt) {
+  const Bytes small = Segmented(10, AnalogFragment(40));
+  {
+    SCOPED_TRACE("over a megabyte of frames");
+    DeliverInDataBlock(Join(std::vector<Bytes>(5300, small)));
+    EXPECT_EQ(Rows().size(), 5300u);
+  }
+  // The buffer takes 2048 octets first: with noise before them, the frame
+  // across that boundary starts at each of its own octets in turn.
+  const Bytes twelve = Join(std::vector<Bytes>(12, small));
+  for (size_t noise = 0; noise <= small.size(); ++noise) {
+    SCOPED_TRACE(noise);
+    result.Clear();
+    DeliverInDataBlock(Join({Bytes(noise, 0x00), twelve}));
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_TRUE(Has(rows.back(), "AI39=39"));
+  }
+  EXPECT_EQ(port->Counters().CrcErrors.load(), 0u);
+  EXPECT_EQ(port->Counters().BadHeaders.load(), 0u);
+}
+
 }  // namespace
 }  // namespace zym::test
 
