@@ -85,6 +85,10 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // ---- the receive path ----------------------------------------------------
   // One delivery of port octets; rec receives the decoded packets.
   void ReceiveData(const uint8_t* data, int32_t length, TPluginCallRec* rec);
+  // The port opened again or closed: nothing of the old connection belongs
+  // to what comes next. Buffered octets, partly joined fragments and the
+  // remembered frames and reports go, and no request waits any more.
+  void ResetLine();
 
   // ---- IRequestListOwner (the configuration load) ---------------------------
   void StopQueue() override;

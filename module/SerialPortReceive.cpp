@@ -94,6 +94,28 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
   }
 }
 
+void TSerialPortDM::ResetLine() {
+  std::lock_guard<std::mutex> receiving(FReceiveLock);
+  FBuffer.Clear();
+  FReassembly.Reset();
+  FConfirmedFrames.Clear();
+  FConfirmedReports.Clear();
+  FIdleRecord.Restart();
+  WriteGuard guard(FRequestLock);
+  // An answer still on its way belonged to the old connection: it is
+  // credited to nobody, and no wait runs out for it. Each request comes
+  // due again as if it had been answered (all at once when the schedule
+  // restarts).
+  for (const auto& line : FDuties) {
+    if (line->Request.Waiting) line->Duties.TimedOut(line->Step);
+    line->Request.Waiting = false;
+    line->Step = TDutyStep::Count;
+  }
+  for (const auto& r : FRequests) r->Waiting = false;
+  FQueuePos = -1;
+  FIdleUntil = 0;
+}
+
 bool TSerialPortDM::ExtractFrames(TDelivery& delivery) {
   const uint8_t* data = FBuffer.LockWriteData();
   Finally unlockBuffer{[this] { FBuffer.Unlock(); }};

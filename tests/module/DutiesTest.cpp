@@ -83,7 +83,8 @@ TEST_F(Duties, StartUpPollsEverythingBetweenUnsolicitedOffAndOn) {
 
   int32_t result = 0;
   module->zymPluginEvent(*module, "PORT-OPEN", result, &rec);
-  EXPECT_TRUE(Reply().empty()) << "the answer's tick restarts the queue";
+  EXPECT_TRUE(Reply().empty()) << "an answer of the old connection is nobody's";
+  EXPECT_TRUE(Step().empty()) << "the tick that restarts the queue";
   EXPECT_EQ(Step(), Apdus{"15 3C 02 06 3C 03 06 3C 04 06"}) << "again after the port opens";
 }
 

@@ -95,6 +95,39 @@ TEST_F(Line, LateAnswerIsDroppedAndNothingShifts) {
   EXPECT_EQ(port->Counters().Stale.load(), 1u);
 }
 
+// The connection drops in the middle of a three-frame response and the
+// outstation accepts again: nothing the old connection left is kept or
+// credited, and no wait of the old one runs out on the new one.
+TEST_F(Line, AReopenedPortStartsClean) {
+  ASSERT_EQ(Poll(50), 0) << "A goes out";
+  // The first frame (FIR, not FIN), then the start of the second, whose
+  // header announces 250 octets of user data.
+  Deliver(Frame(10, 1, Hex("40 C0 81 00 00 1E 01 00 00 02 01 05 00 00 00")));
+  Bytes second = Frame(10, 1, Bytes(250, 0x01));
+  second.resize(20);
+  Deliver(second);
+  ASSERT_GT(port->BufferedOctets(), 0);
+
+  int32_t result = -1;
+  module->zymPluginEvent(*module, "PORT-OPEN", result, &rec);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(port->BufferedOctets(), 0);
+  EXPECT_EQ(WaitingRequest(), -1);
+  TickAfter(200);  // the reset itself
+  EXPECT_TRUE(TakeReads().empty());
+  // A late answer of the old connection, and a segment that would have
+  // continued its fragment: neither is credited.
+  Deliver(Join({Response(10, 0xC0, AnalogPoint(4)), Frame(10, 1, Hex("81 01 06 00 00 00"))}));
+  EXPECT_TRUE(Rows().empty());
+
+  const uint8_t sequence = Poll(50);
+  ASSERT_NE(sequence, 0xFF) << "A goes again";
+  Deliver(Response(10, static_cast<uint8_t>(0xC0 | sequence), AnalogPoint(7)));
+  EXPECT_TRUE(Has(LastRow(), "A=7")) << "the first answer on the new connection";
+  EXPECT_EQ(LogText().find("No answer"), std::string::npos) << LogText();
+  EXPECT_EQ(port->Counters().Timeouts.load(), 0u);
+}
+
 TEST_F(Line, FramesWithoutAResponseEndNoWait) {
   ASSERT_EQ(Poll(50), 0);
   TakeSent();
