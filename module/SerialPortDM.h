@@ -25,6 +25,7 @@
 #include "dnp3/RequestLoader.h"
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
+#include "module/HeardAddresses.h"
 #include "module/LastOctets.h"
 #include "platform/RWLock.h"
 #include "plugins/zymParsedData.h"
@@ -238,6 +239,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // The same octets again are a repeat of what was lost on its way back.
   TLastOctets FConfirmedReports;
   TLastOctets FConfirmedFrames;
+  THeardAddresses FHeard;  // outstations heard since the port opened
   TReceiveCounters FCounters;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;

@@ -100,6 +100,7 @@ void TSerialPortDM::ResetLine() {
   FReassembly.Reset();
   FConfirmedFrames.Clear();
   FConfirmedReports.Clear();
+  FHeard.Clear();
   FIdleRecord.Restart();
   WriteGuard guard(FRequestLock);
   // An answer still on its way belonged to the old connection: it is
@@ -157,6 +158,7 @@ void TSerialPortDM::OnBadHeader(const TLinkFrame& frame) {
 
 bool TSerialPortDM::OnFrame(const TLinkFrame& frame, TDelivery& delivery) {
   const uint16_t own = OwnAddress();
+  if (!frame.FromMaster()) FHeard.Heard(frame.Src);
   // Frames of a master (another one on a shared line, or our own echo) and
   // frames for another station or from an outstation nobody asks are not ours.
   if (frame.FromMaster() || (own != 0 && own != frame.Dest) || !Hears(frame.Src)) {

@@ -163,7 +163,7 @@ TEST_F(Duties, StepsThatFailAreRetriedNoFasterThanThePollInterval) {
   }
   EXPECT_GE(writes, 3);
   EXPECT_LE(writes, 10) << "at most one a second";
-  EXPECT_NE(LogText().find("No answer from 10 to 5001 within 1000 ms"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("No answer from 10 to WRITE within 1000 ms"), std::string::npos) << LogText();
 }
 
 TEST_F(Duties, BadTimeAnswersAreReportedAndWriteNothing) {

@@ -269,6 +269,41 @@ TEST_F(Line, OnlyResponsesFromAnOutstationAreDecoded) {
   EXPECT_EQ(port->Counters().Skipped.load(), 4u);
 }
 
+// A timeout says what was asked; when the outstation was never heard while
+// others answered, it names those (a wrong Address is the usual cause).
+class Timeouts : public ModuleFixture {};
+
+TEST_F(Timeouts, SayWhatWasAskedAndWhoAnsweredInstead) {
+  struct Case {
+    const char* caption;
+    std::vector<Bytes> heard;
+    std::string logged;
+  } cases[] = {
+      {"Tank", {}, "No answer from 10 to 1E01 (Tank) within 1000 ms\n"},
+      {"", {Frame(11, 1, {}, 0x4B), Response(12, 0xC5, AnalogPoint(1)), Frame(11, 3, {}, 0x4B)},
+       "No answer from 10 to 1E01 within 1000 ms; since the port opened only 11 and 12 answered\n"},
+      {"Pump", {Frame(11, 1, {}, 0x4B), Response(10, 0xC5, AnalogPoint(1))},
+       "No answer from 10 to 1E01 (Pump) within 1000 ms\n"},
+  };
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    const std::string caption = *c.caption ? std::string(" caption=\"") + c.caption + "\"" : "";
+    TSerialPortDM& source = Source(
+        "<MODBUSRTUQUERY><Request" + caption +
+            "><Memory>1E01</Memory><Address>10</Address><MethodPoll>1</MethodPoll><Timeout>1000</Timeout></Request>"
+            "</MODBUSRTUQUERY>",
+        ++id);
+    TickAfter(50, &source);
+    ASSERT_EQ(TakeReads().size(), 1u);
+    for (const Bytes& frame : c.heard) Deliver(frame, &source);
+    TickAfter(1000, &source);
+    std::string log = LogText() + "\n";
+    std::erase(log, '\r');
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
+}
+
 // Requests that only listen, to any outstation.
 class Listening : public ModuleFixture {
  protected:
