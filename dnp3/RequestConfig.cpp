@@ -58,10 +58,12 @@ class TRequestElement {
   TRequestElement(const TXmlElement& element, int position, const TConfigErrorLog& log)
       : element_(element), position_(position), log_(log) {
     const std::string* caption = element_.Attribute("caption");
+    captionGiven_ = caption != nullptr;
     caption_ = caption ? *caption : Format("Request #%d", position);
   }
 
   const std::string& Caption() const { return caption_; }
+  bool CaptionGiven() const { return captionGiven_; }
   // A key of this request or object, not of the further objects inside it.
   TXmlElement Find(std::string_view key) const { return element_.FindDescendantOutside(key, kObjectElement); }
   // The further objects of the request, in document order.
@@ -107,6 +109,7 @@ class TRequestElement {
   int position_;
   const TConfigErrorLog& log_;
   std::string caption_;
+  bool captionGiven_ = false;
 };
 
 uint16_t ReadMemory(const TRequestElement& r) {
@@ -171,6 +174,7 @@ std::unique_ptr<TRequestItem> ReadRequest(const TXmlElement& element, int positi
   auto item = std::make_unique<TRequestItem>();
   item->Enabled = r.Bool("Enabled", true);
   item->Caption = r.Caption();
+  item->CaptionGiven = r.CaptionGiven();
   ReadParameters(item->Params, r);
   for (const TXmlElement& object : r.Objects()) {
     TRequestParameters& more = item->Params.MoreObjects.emplace_back();

@@ -38,7 +38,8 @@ struct TRequestItem {
   bool Waiting = false;         // sent, response awaited
   uint32_t Timeout = 10000;     // ms, as configured
   uint32_t AnswerLimit = 2000;  // ms the queue waits for a response
-  std::string Caption;
+  std::string Caption;        // as configured, or "Request #n"
+  bool CaptionGiven = false;  // the request file gave the caption
   bool MethodPoll = false;      // polled; otherwise sent once
   uint32_t PollInterval = 1000; // ms
   uint16_t SeqNo = 0xFFFF;      // request counter when last sent

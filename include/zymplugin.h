@@ -306,6 +306,9 @@ typedef struct TPluginOptionsAnswer {
 #define ZYM_PARAM_PARAM              "PARAM"
 #define ZYM_PARAM_VALUE              "VALUE"
 #define ZYM_PARAM_NO_SAVE            "NO-SAVE"
+/* EVENT "PORT-OPEN" and "PORT-CLOSED": the data source whose port it was;
+   without it the event concerns every data source of the instance. */
+#define ZYM_PARAM_DATA_SOURCE_ID     "DATA-SOURCE-ID"
 
 /* ---- Host callbacks ----------------------------------------------------------
  * Looked up by name in the host module (parameter HANDLE, or the module

@@ -22,6 +22,7 @@ class TLastOctets {
     if (i == last_.size()) last_.emplace_back(src, std::vector<uint8_t>{});
     last_[i].second.assign(octets.begin(), octets.end());
   }
+  void Clear() { last_.clear(); }
   void Forget(uint16_t src) {
     const size_t i = IndexOf(src);
     if (i < last_.size()) last_.erase(last_.begin() + static_cast<std::ptrdiff_t>(i));

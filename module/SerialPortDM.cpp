@@ -5,6 +5,7 @@
 
 #include "base/zymFormat.h"
 #include "classes/ClassRegistry.h"
+#include "dnp3/AppFunctions.h"
 #include "dnp3/AppHeader.h"
 #include "dnp3/RequestSchedule.h"
 #include "module/aPlugin.h"
@@ -194,11 +195,28 @@ uint64_t TSerialPortDM::NextDueTick(uint64_t now) const {
   return next;
 }
 
+namespace {
+
+// What a request asked for: the object of a READ, the function of anything
+// else, and the caption the request file gave it.
+std::string AskedFor(const TRequestItem& r) {
+  const std::string_view function = r.Apdu.empty() ? std::string_view() : AppFunctionName(r.Apdu[0]);
+  std::string text = function.empty() || r.Apdu[0] == kFunctionRead
+                         ? Format("%.4X", static_cast<unsigned>(r.Params.Memory))
+                         : std::string(function);
+  if (r.CaptionGiven) text += " (" + r.Caption + ")";
+  return text;
+}
+
+}  // namespace
+
 void TSerialPortDM::ReportTimeout(const TRequestItem& r) {
   ++FCounters.Timeouts;
-  if (FOwner)
-    FOwner->AddLog(lkWarning, Format("No answer from %d to %.4X within %u ms", static_cast<int>(r.Params.Address),
-                                     static_cast<unsigned>(r.Params.Memory), WaitLimit(r)));
+  if (!FOwner) return;
+  const uint16_t address = r.Params.Address;
+  FOwner->AddLog(lkWarning, Format("No answer from %d to %s within %u ms", static_cast<int>(address),
+                                   AskedFor(r).c_str(), WaitLimit(r)) +
+                                (address != 0 ? FHeard.OthersThan(address) : std::string()));
 }
 
 void TSerialPortDM::ResetSchedule() {

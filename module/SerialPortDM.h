@@ -25,6 +25,7 @@
 #include "dnp3/RequestLoader.h"
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
+#include "module/HeardAddresses.h"
 #include "module/LastOctets.h"
 #include "platform/RWLock.h"
 #include "plugins/zymParsedData.h"
@@ -85,6 +86,10 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // ---- the receive path ----------------------------------------------------
   // One delivery of port octets; rec receives the decoded packets.
   void ReceiveData(const uint8_t* data, int32_t length, TPluginCallRec* rec);
+  // The port opened again or closed: nothing of the old connection belongs
+  // to what comes next. Buffered octets, partly joined fragments and the
+  // remembered frames and reports go, and no request waits any more.
+  void ResetLine();
 
   // ---- IRequestListOwner (the configuration load) ---------------------------
   void StopQueue() override;
@@ -234,6 +239,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // The same octets again are a repeat of what was lost on its way back.
   TLastOctets FConfirmedReports;
   TLastOctets FConfirmedFrames;
+  THeardAddresses FHeard;  // outstations heard since the port opened
   TReceiveCounters FCounters;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;

@@ -7,6 +7,7 @@
 // it carries (or by a request that only listens).
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "base/zymFormat.h"
 #include "dnp3/AppConfirm.h"
@@ -57,6 +58,15 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
     FPacket.Clear();
     FLaterCount = 0;
     TDelivery delivery{rec, FPacket};
+    // The host hands the octets in the same Data block that the packets'
+    // text then goes back in: once a packet went back, the delivery may be
+    // overwritten or moved. What does not fit in the buffer at once is
+    // taken aside before anything goes back.
+    std::vector<uint8_t> aside;
+    if (data && length > FBuffer.Capacity() - FBuffer.DataSize()) {
+      aside.assign(data, data + length);
+      data = aside.data();
+    }
     // The buffer takes the octets a piece at a time, and the frames are
     // taken out after each piece: a delivery of any size loses no frame.
     for (int32_t done = 0; data && done < length;) {
@@ -82,6 +92,29 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
     if (excess > 0) FBuffer.Drop(excess);
   } catch (...) {
   }
+}
+
+void TSerialPortDM::ResetLine() {
+  std::lock_guard<std::mutex> receiving(FReceiveLock);
+  FBuffer.Clear();
+  FReassembly.Reset();
+  FConfirmedFrames.Clear();
+  FConfirmedReports.Clear();
+  FHeard.Clear();
+  FIdleRecord.Restart();
+  WriteGuard guard(FRequestLock);
+  // An answer still on its way belonged to the old connection: it is
+  // credited to nobody, and no wait runs out for it. Each request comes
+  // due again as if it had been answered (all at once when the schedule
+  // restarts).
+  for (const auto& line : FDuties) {
+    if (line->Request.Waiting) line->Duties.TimedOut(line->Step);
+    line->Request.Waiting = false;
+    line->Step = TDutyStep::Count;
+  }
+  for (const auto& r : FRequests) r->Waiting = false;
+  FQueuePos = -1;
+  FIdleUntil = 0;
 }
 
 bool TSerialPortDM::ExtractFrames(TDelivery& delivery) {
@@ -125,6 +158,7 @@ void TSerialPortDM::OnBadHeader(const TLinkFrame& frame) {
 
 bool TSerialPortDM::OnFrame(const TLinkFrame& frame, TDelivery& delivery) {
   const uint16_t own = OwnAddress();
+  if (!frame.FromMaster()) FHeard.Heard(frame.Src);
   // Frames of a master (another one on a shared line, or our own echo) and
   // frames for another station or from an outstation nobody asks are not ours.
   if (frame.FromMaster() || (own != 0 && own != frame.Dest) || !Hears(frame.Src)) {

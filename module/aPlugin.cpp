@@ -165,9 +165,14 @@ void TaPlugin::zymPluginEvent(TzymPlugin&, const std::string& eventType, int32_t
     result = 0;
   } else if (QueueEnabled()) {
     result = 0;
-    if (eventType == "PORT-OPEN") {
+    if (eventType == "PORT-OPEN" || eventType == "PORT-CLOSED") {
+      // Whatever the old connection left goes; an opened port restarts
+      // the queue as well.
+      const bool opened = eventType == "PORT-OPEN";
       ReadGuard guard(FCommunicatorsLock);
-      for (TSerialPortDM* c : Communicators()) {
+      for (TSerialPortDM* c : CommunicatorsOfPort(rec)) {
+        c->ResetLine();
+        if (!opened) continue;
         c->RequestReset();
         c->UpdateQueueTimer();
       }
@@ -237,6 +242,13 @@ int64_t TaPlugin::OwnAddressOption() const {
   const double value = FOwnAddress.load();
   if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return 0;
   return static_cast<int64_t>(std::trunc(value));
+}
+
+std::vector<TSerialPortDM*> TaPlugin::CommunicatorsOfPort(const TPluginCallRec* rec) const {
+  const Variant named = rec ? ReadParam(rec, ZYM_PARAM_DATA_SOURCE_ID) : Variant();
+  if (IsAbsent(named)) return Communicators();
+  TSerialPortDM* c = FindCommunicator(named.ToInt32());
+  return c ? std::vector<TSerialPortDM*>{c} : std::vector<TSerialPortDM*>{};
 }
 
 std::vector<TSerialPortDM*> TaPlugin::Communicators() const {

@@ -71,6 +71,8 @@ class TaPlugin : public TzymPlugin {
 
  private:
   std::vector<TSerialPortDM*> Communicators() const;
+  // The communicator of the data source a port event names, or every one.
+  std::vector<TSerialPortDM*> CommunicatorsOfPort(const TPluginCallRec* rec) const;
   void FreeCommunicators();
 
   TTextResources* FTexts = nullptr;  // owned by the module, made by zymPluginCreate

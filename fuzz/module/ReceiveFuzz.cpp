@@ -7,8 +7,15 @@
 // - the listening data source transmits nothing, whatever it hears;
 // - what stays buffered, what the module sends and what it logs stay bounded.
 //
+// - each delivery comes in the call record's Data block, as a host hands
+//   it, and the packets' text goes back in that block: nothing may be read
+//   of the delivery once it was overwritten or moved (ASan sees it);
+// - a response built for a wait before a PORT-OPEN is credited to nobody.
+//
 // Input: chunks of one length octet and that many octets; the first octet
-// of a chunk says what it is:
+// of a chunk says what it is (bits 0-1), whether its octets wait to go with
+// the next chunk's in one delivery, larger than the receive buffer at
+// times (bit 4), and whether the port opens again before they go (bit 5):
 //   0: raw octets, one delivery;
 //   1: a response to the READ in flight, built from the chunk: sequence
 //      offset, flags (130 UNSOLICITED, CON, DIR, from outstation 3, link
@@ -17,7 +24,9 @@
 //   3: a link frame without user data, with the control octet given.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,9 +128,24 @@ TBuilt BuildResponse(const uint8_t* chunk, size_t length, const TWait& wait) {
   return {MakeLinkFrame(control, 1, other ? 3 : 2, user), credited};
 }
 
+// The octets in a Data block of their own, which the packets' text then
+// replaces.
 void Deliver(TSerialPortDM* port, const Bytes& octets, TPluginCallRec& rec) {
-  port->ReceiveData(octets.data(), static_cast<int32_t>(octets.size()), &rec);
+  if (rec.Data.Kind == dkBuffer) std::free(reinterpret_cast<void*>(rec.Data.Ptr));
+  void* block = std::malloc(std::max<size_t>(octets.size(), 1));
+  if (!octets.empty()) std::memcpy(block, octets.data(), octets.size());
+  rec.Data.Kind = dkBuffer;
+  rec.Data.Size = static_cast<int32_t>(octets.size());
+  rec.Data.Ptr = reinterpret_cast<uintptr_t>(block);
+  port->ReceiveData(static_cast<const uint8_t*>(block), rec.Data.Size, &rec);
   Check(port->BufferedOctets() <= TSerialPortDM::kBufferKeep);
+}
+
+void PortOpen(TaPlugin& module) {
+  int32_t result = -1;
+  TPluginCallRec rec{};
+  module.zymPluginEvent(module, "PORT-OPEN", result, &rec);
+  Check(result == 0);
 }
 
 }  // namespace
@@ -144,6 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gSentOctets = 0;
   gListenerSends = 0;
   size_t deliveries = 0;
+  Bytes joined;  // octets that wait for the next chunk's
+  bool mayCredit = false;  // whether any of them may be credited
   for (size_t pos = 0; pos < size;) {
     const size_t length = std::min<size_t>(data[pos], size - pos - 1);
     const uint8_t* chunk = data + pos + 1;
@@ -174,11 +200,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 3: octets = MakeLinkFrame(bodyLength > 0 ? body[0] : 0, 1, 2, {}); break;
     }
+    joined.insert(joined.end(), octets.begin(), octets.end());
+    mayCredit = mayCredit || credited;
+    if ((chunk[0] & 0x10) && pos < size) continue;
+    if (chunk[0] & 0x20) {
+      // Nothing built for the old connection's wait belongs to the new one.
+      PortOpen(*setup.module);
+      mayCredit = false;
+    }
     const int before = CreditedItems(result);
-    Deliver(setup.polling, octets, rec);
-    if (!credited) Check(CreditedItems(result) == before);
-    Deliver(setup.listening, octets, rec);
+    Deliver(setup.polling, joined, rec);
+    if (!mayCredit) Check(CreditedItems(result) == before);
+    Deliver(setup.listening, joined, rec);
+    joined.clear();
+    mayCredit = false;
     ++deliveries;
+    if (chunk[0] & 0x20) {
+      setup.polling->QueueTick();  // the reset
+      setup.polling->QueueTick();  // the READ again
+    }
     if (kind == 1 && (chunk[0] & 0x04)) {
       gNow += 1000;  // the wait runs out now and then: the READ goes again
       setup.polling->QueueTick();

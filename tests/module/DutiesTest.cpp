@@ -83,7 +83,8 @@ TEST_F(Duties, StartUpPollsEverythingBetweenUnsolicitedOffAndOn) {
 
   int32_t result = 0;
   module->zymPluginEvent(*module, "PORT-OPEN", result, &rec);
-  EXPECT_TRUE(Reply().empty()) << "the answer's tick restarts the queue";
+  EXPECT_TRUE(Reply().empty()) << "an answer of the old connection is nobody's";
+  EXPECT_TRUE(Step().empty()) << "the tick that restarts the queue";
   EXPECT_EQ(Step(), Apdus{"15 3C 02 06 3C 03 06 3C 04 06"}) << "again after the port opens";
 }
 
@@ -162,7 +163,7 @@ TEST_F(Duties, StepsThatFailAreRetriedNoFasterThanThePollInterval) {
   }
   EXPECT_GE(writes, 3);
   EXPECT_LE(writes, 10) << "at most one a second";
-  EXPECT_NE(LogText().find("No answer from 10 to 5001 within 1000 ms"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("No answer from 10 to WRITE within 1000 ms"), std::string::npos) << LogText();
 }
 
 TEST_F(Duties, BadTimeAnswersAreReportedAndWriteNothing) {

@@ -95,6 +95,39 @@ TEST_F(Line, LateAnswerIsDroppedAndNothingShifts) {
   EXPECT_EQ(port->Counters().Stale.load(), 1u);
 }
 
+// The connection drops in the middle of a three-frame response and the
+// outstation accepts again: nothing the old connection left is kept or
+// credited, and no wait of the old one runs out on the new one.
+TEST_F(Line, AReopenedPortStartsClean) {
+  ASSERT_EQ(Poll(50), 0) << "A goes out";
+  // The first frame (FIR, not FIN), then the start of the second, whose
+  // header announces 250 octets of user data.
+  Deliver(Frame(10, 1, Hex("40 C0 81 00 00 1E 01 00 00 02 01 05 00 00 00")));
+  Bytes second = Frame(10, 1, Bytes(250, 0x01));
+  second.resize(20);
+  Deliver(second);
+  ASSERT_GT(port->BufferedOctets(), 0);
+
+  int32_t result = -1;
+  module->zymPluginEvent(*module, "PORT-OPEN", result, &rec);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(port->BufferedOctets(), 0);
+  EXPECT_EQ(WaitingRequest(), -1);
+  TickAfter(200);  // the reset itself
+  EXPECT_TRUE(TakeReads().empty());
+  // A late answer of the old connection, and a segment that would have
+  // continued its fragment: neither is credited.
+  Deliver(Join({Response(10, 0xC0, AnalogPoint(4)), Frame(10, 1, Hex("81 01 06 00 00 00"))}));
+  EXPECT_TRUE(Rows().empty());
+
+  const uint8_t sequence = Poll(50);
+  ASSERT_NE(sequence, 0xFF) << "A goes again";
+  Deliver(Response(10, static_cast<uint8_t>(0xC0 | sequence), AnalogPoint(7)));
+  EXPECT_TRUE(Has(LastRow(), "A=7")) << "the first answer on the new connection";
+  EXPECT_EQ(LogText().find("No answer"), std::string::npos) << LogText();
+  EXPECT_EQ(port->Counters().Timeouts.load(), 0u);
+}
+
 TEST_F(Line, FramesWithoutAResponseEndNoWait) {
   ASSERT_EQ(Poll(50), 0);
   TakeSent();
@@ -236,6 +269,41 @@ TEST_F(Line, OnlyResponsesFromAnOutstationAreDecoded) {
   EXPECT_EQ(port->Counters().Skipped.load(), 4u);
 }
 
+// A timeout says what was asked; when the outstation was never heard while
+// others answered, it names those (a wrong Address is the usual cause).
+class Timeouts : public ModuleFixture {};
+
+TEST_F(Timeouts, SayWhatWasAskedAndWhoAnsweredInstead) {
+  struct Case {
+    const char* caption;
+    std::vector<Bytes> heard;
+    std::string logged;
+  } cases[] = {
+      {"Tank", {}, "No answer from 10 to 1E01 (Tank) within 1000 ms\n"},
+      {"", {Frame(11, 1, {}, 0x4B), Response(12, 0xC5, AnalogPoint(1)), Frame(11, 3, {}, 0x4B)},
+       "No answer from 10 to 1E01 within 1000 ms; since the port opened only 11 and 12 answered\n"},
+      {"Pump", {Frame(11, 1, {}, 0x4B), Response(10, 0xC5, AnalogPoint(1))},
+       "No answer from 10 to 1E01 (Pump) within 1000 ms\n"},
+  };
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    const std::string caption = *c.caption ? std::string(" caption=\"") + c.caption + "\"" : "";
+    TSerialPortDM& source = Source(
+        "<MODBUSRTUQUERY><Request" + caption +
+            "><Memory>1E01</Memory><Address>10</Address><MethodPoll>1</MethodPoll><Timeout>1000</Timeout></Request>"
+            "</MODBUSRTUQUERY>",
+        ++id);
+    TickAfter(50, &source);
+    ASSERT_EQ(TakeReads().size(), 1u);
+    for (const Bytes& frame : c.heard) Deliver(frame, &source);
+    TickAfter(1000, &source);
+    std::string log = LogText() + "\n";
+    std::erase(log, '\r');
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
+}
+
 // Requests that only listen, to any outstation.
 class Listening : public ModuleFixture {
  protected:
@@ -328,6 +396,31 @@ TEST_F(Listening, DeliveriesOfAnySizeLoseNoFrame) {
     }
   }
   EXPECT_EQ(port->Counters().Discarded.load(), 0u);
+}
+
+// The host hands the octets in the Data block that the packets' text goes
+// back in; the first packet replaces the block's contents (and a host's
+// allocator may move it). No frame after it may be read from there.
+TEST_F(Listening, ADeliveryInTheHostsBlockIsTakenWholeThoughPacketsGoBackInIt) {
+  const Bytes small = Segmented(10, AnalogFragment(40));
+  {
+    SCOPED_TRACE("over a megabyte of frames");
+    DeliverInDataBlock(Join(std::vector<Bytes>(5300, small)));
+    EXPECT_EQ(Rows().size(), 5300u);
+  }
+  // The buffer takes 2048 octets first: with noise before them, the frame
+  // across that boundary starts at each of its own octets in turn.
+  const Bytes twelve = Join(std::vector<Bytes>(12, small));
+  for (size_t noise = 0; noise <= small.size(); ++noise) {
+    SCOPED_TRACE(noise);
+    result.Clear();
+    DeliverInDataBlock(Join({Bytes(noise, 0x00), twelve}));
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_TRUE(Has(rows.back(), "AI39=39"));
+  }
+  EXPECT_EQ(port->Counters().CrcErrors.load(), 0u);
+  EXPECT_EQ(port->Counters().BadHeaders.load(), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "ModuleFixture.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "dnp3/LinkFrame.h"
 #include "dnp3/MasterSettings.h"
@@ -103,6 +105,17 @@ TSerialPortDM& ModuleFixture::Source(const std::string& xml, int32_t id) {
 
 void ModuleFixture::Deliver(const Bytes& octets, TSerialPortDM* to) {
   (to ? to : port)->ReceiveData(octets.data(), static_cast<int32_t>(octets.size()), &rec);
+}
+
+void ModuleFixture::DeliverInDataBlock(const Bytes& octets, TSerialPortDM* to) {
+  if (rec.Data.Kind == dkBuffer) std::free(reinterpret_cast<void*>(rec.Data.Ptr));
+  void* block = std::malloc(std::max<size_t>(octets.size(), 1));
+  std::memcpy(block, octets.data(), octets.size());
+  rec.Data = {};
+  rec.Data.Kind = dkBuffer;
+  rec.Data.Size = static_cast<int32_t>(octets.size());
+  rec.Data.Ptr = reinterpret_cast<uintptr_t>(block);
+  (to ? to : port)->ReceiveData(static_cast<const uint8_t*>(block), rec.Data.Size, &rec);
 }
 
 void ModuleFixture::TickAfter(uint64_t ms, TSerialPortDM* which) {

@@ -43,6 +43,9 @@ class ModuleFixture : public ::testing::Test {
   TSerialPortDM& Source(const std::string& xml, int32_t id = 7);
   // Delivers octets as the host would for data source `id`.
   void Deliver(const Bytes& octets, TSerialPortDM* to = nullptr);
+  // Delivers octets in the call record's Data block, as a host does: the
+  // packets' text then goes back in that block, which it replaces.
+  void DeliverInDataBlock(const Bytes& octets, TSerialPortDM* to = nullptr);
   // Moves time on and steps the queue once.
   void TickAfter(uint64_t ms, TSerialPortDM* which = nullptr);
 

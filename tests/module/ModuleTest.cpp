@@ -153,6 +153,56 @@ TEST_F(Module, Events) {
   }
 }
 
+// A host that says whose port opened or closed resets that data source's
+// line alone; without a name every data source's.
+TEST_F(Module, PortEventsResetTheLineOfTheDataSourceTheyName) {
+  struct Case {
+    const char* event;
+    int named;  // 0: none
+    bool cleared3, cleared4;
+    bool restarts;  // the queue of a data source it concerns
+  } cases[] = {
+      {"PORT-CLOSED", 3, true, false, false},
+      {"PORT-OPEN", 4, false, true, true},
+      {"PORT-OPEN", 9, false, false, false},
+      {"PORT-CLOSED", 0, true, true, false},
+      {"PORT-OPEN", 0, true, true, true},
+  };
+  Configure(ConfigXml({RequestXml("<Memory>1E01</Memory><Timeout>0</Timeout>")}));
+  ChangeState({"3;a;A", "4;b;B"}, true);
+  TSerialPortDM* sources[] = {module->FindCommunicator(3), module->FindCommunicator(4)};
+  const Bytes partial = Hex("05 64 19 44 01 00 02 00 6B A1 C0 C0 81");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.event) + " " + std::to_string(k.named));
+    int32_t buffered[2];
+    for (int i = 0; i < 2; ++i) {
+      TickAfter(2000, sources[i]);  // any reset of the case before is done
+      Deliver(partial, sources[i]);
+      buffered[i] = sources[i]->BufferedOctets();
+    }
+    TakeReads();
+    TzymParamsList params;
+    if (k.named) params.Add(ZYM_PARAM_DATA_SOURCE_ID, Variant::FromInt32(k.named));
+    TIntfRef<IzymParamsListA> intf(NewParamsListIntfA(&params, true));
+    IzymParamsListA* ref[4] = {intf.Get()};
+    TPluginCallRec call{};
+    call.Params = ref;
+    int32_t result = -1;
+    module->zymPluginEvent(*module, k.event, result, &call);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(sources[0]->BufferedOctets(), k.cleared3 ? 0 : buffered[0]);
+    EXPECT_EQ(sources[1]->BufferedOctets(), k.cleared4 ? 0 : buffered[1]);
+    size_t restarted = 0;
+    for (TSerialPortDM* c : sources) {
+      TickAfter(50, c);
+      TickAfter(50, c);
+      restarted += TakeReads().size();
+    }
+    const size_t concerned = k.named ? (k.cleared3 || k.cleared4 ? 1 : 0) : 2;
+    EXPECT_EQ(restarted, k.restarts ? concerned : 0u);
+  }
+}
+
 TEST_F(Module, MemoryTypeListIsAnsweredInAnyLetterCase) {
   TzymParamsList params;
   params.Add("RESULT", Variant());

@@ -259,6 +259,25 @@ TEST(EndToEnd, OnceRequestsGoAgainAfterTheConnectionIsBack) {
   EXPECT_NE(simLog.find("read 2 "), std::string::npos) << simLog;
 }
 
+// The line drops in the middle of a three-frame answer, its second frame's
+// header in (announcing 255 octets), and the outstation accepts again:
+// nothing the old connection left swallows the answers on the new one, and
+// no wait of the old one runs out.
+TEST(EndToEnd, AnAnswerCutShortByAReconnectLeavesNothingBehind) {
+  REQUIRE_MODULE();
+  const std::string points = WriteText("cut.txt", "ai 0-99 42\n");
+  TSimulator sim({"--points", points, "--fault", "cut:312@2"});
+  const std::string config = RequestFile("cut.xml", {Polled("1E01", "100", {{"Timeout", "5000"}})});
+  const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--count", "4", "--duration", "30"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const auto packets = ParsePackets(run.Out);
+  ASSERT_EQ(packets.size(), 4u) << run.Err;
+  for (const TPacketOut& p : packets) EXPECT_EQ(p["AI99"], "42");
+  EXPECT_NE(run.Err.find("open again"), std::string::npos) << run.Err;
+  for (const char* fault : {"No answer", "Invalid CRC", "discarded [", "dropped ["})
+    EXPECT_EQ(run.Err.find(fault), std::string::npos) << run.Err;
+}
+
 TEST(EndToEnd, EachEventIsReportedOnceBecauseItIsConfirmed) {
   REQUIRE_MODULE();
   TSimulator sim({"--change-every", "1", "--verbose"});

@@ -25,6 +25,7 @@ constexpr TFaultName kFaultNames[] = {
     {"split", TFault::Split, 20, false},                {"merge", TFault::Merge, 0, false},
     {"garbage", TFault::Garbage, 7, false},             {"silence", TFault::Silence, 0, false},
     {"delay", TFault::Delay, 0, true},                  {"iin2", TFault::Iin2, 0, true},
+    {"cut", TFault::Cut, 0, false},
 };
 
 // The whole text as one unsigned number of at most max (base 0: decimal,
@@ -313,10 +314,24 @@ uint8_t TOutstation::EventClassesWaiting() const {
   return iin1;
 }
 
+namespace {
+
+// The first `octets` octets of what would go out (half of it for 0), then
+// the end of the connection: a line that drops in the middle of an answer.
+std::vector<TWrite> CutShort(std::vector<TWrite> writes, uint32_t octets) {
+  TBytes all;
+  for (const TWrite& w : writes) all.insert(all.end(), w.Octets.begin(), w.Octets.end());
+  all.resize(octets == 0 ? all.size() / 2 : std::min<size_t>(octets, all.size()));
+  return {TWrite{0, std::move(all)}, TWrite{0, {}, true}};
+}
+
+}  // namespace
+
 void TOutstation::ApplyFaults(std::vector<TBytes> frames, uint64_t response, std::vector<TWrite>& writes) {
   bool merge = false;
   uint32_t delay = 0, splitMs = 0, garbage = 0;
   bool split = false;
+  std::optional<uint32_t> cut;
   for (const TFault& f : config_.Faults) {
     if (f.At != 0 && f.At != response) continue;
     switch (f.Kind) {
@@ -334,6 +349,7 @@ void TOutstation::ApplyFaults(std::vector<TBytes> frames, uint64_t response, std
         break;
       }
       case TFault::Iin2: break;
+      case TFault::Cut: cut = f.Arg; break;
     }
   }
   std::vector<TWrite> out;
@@ -351,6 +367,7 @@ void TOutstation::ApplyFaults(std::vector<TBytes> frames, uint64_t response, std
       out.push_back({0, std::move(frame)});
     }
   }
+  if (cut) out = CutShort(std::move(out), *cut);
   if (!out.empty()) out.front().DelayMs += delay;
   writes.insert(writes.end(), out.begin(), out.end());
 }

@@ -21,7 +21,7 @@ namespace sim {
 // A fault applied to the answer to the n-th READ (At, from 1), or to every
 // one (At 0); every fragment of that answer carries it.
 struct TFault {
-  enum TKind { BadHeaderCrc, BadBlockCrc, Split, Merge, Garbage, Silence, Delay, Iin2 } Kind;
+  enum TKind { BadHeaderCrc, BadBlockCrc, Split, Merge, Garbage, Silence, Delay, Iin2, Cut } Kind;
   uint32_t Arg = 0;
   uint64_t At = 0;
 };
@@ -31,7 +31,9 @@ struct TFault {
 inline constexpr uint32_t kMaxGarbage = 65535;
 
 // "kind[:arg]@n" or "kind[:arg]@*"; kinds: bad-header-crc, bad-block-crc,
-// split[:ms], merge, garbage[:octets], silence, delay:ms, iin2:bits.
+// split[:ms], merge, garbage[:octets], silence, delay:ms, iin2:bits,
+// cut[:octets] (that many octets of the answer, half without a number,
+// then the connection closes).
 std::optional<TFault> ParseFault(const std::string& text, std::string& error);
 
 // The largest fragment a master takes in.

@@ -58,7 +58,8 @@ Usage: outstation-sim [--port N] [--outstations N] [--pty] [--address N] [--poin
   --clock-offset MS how far the outstation's clock is from the system's at start (negative: behind)
   --fault FAULT     damage the answer to the N-th READ (from 1) or every one (*), each of its
                     fragments: bad-header-crc, bad-block-crc, split[:MS], merge, garbage[:OCTETS]
-                    (up to 65535), silence, delay:MS, iin2:BITS
+                    (up to 65535), silence, delay:MS, iin2:BITS, cut[:OCTETS] (that many octets
+                    of the answer, half without a number, then the connection closes)
   --verbose         one line per request on stderr
 )";
 

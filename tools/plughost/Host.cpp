@@ -462,9 +462,20 @@ void THost::OnOctetsAt(uint32_t id, const uint8_t* data, size_t size, std::chron
 
 void THost::OnSent(uint32_t id, const uint8_t* data, size_t size) { ports_[id - 1]->Watch->Sent({data, size}); }
 
+// The plug-in hears of a port's close and reopening on the port's own
+// thread, before the port reads again: nothing of the old connection is
+// kept, and nothing of the new one is thrown away with it.
 void THost::OnReopened(uint32_t id) {
   ports_[id - 1]->Watch->Reopened();
-  zymPostMessage(window_, kMsgPortOpen, id, 0);
+  PortEvent(id, "PORT-OPEN");
+}
+
+void THost::OnClosed(uint32_t id) { PortEvent(id, "PORT-CLOSED"); }
+
+void THost::PortEvent(uint32_t id, const char* event) {
+  ports_[id - 1]->Group->Instance->Command(
+      ZYM_CMD_EVENT, {{ZYM_PARAM_EVENT_TYPE, TValue::Text(event)}, {ZYM_PARAM_DATA_SOURCE_ID, TValue::Int(static_cast<int32_t>(id))}},
+      kCallTypes);
 }
 
 void THost::OnReplayEnd(uint32_t id, const std::string& error) {
@@ -494,11 +505,6 @@ zymLRESULT THost::Handle(uint32_t message, zymWPARAM wParam) {
       for (auto& group : groups_)
         group->Instance->Command(ZYM_CMD_LOAD_SETTINGS_NOW, {{ZYM_PARAM_INI_FILE, TValue::Text(group->SettingsFile)},
                                                              {ZYM_PARAM_NO_SAVE, TValue::Int(1)}});
-      break;
-    case kMsgPortOpen:
-      if (wParam >= 1 && wParam <= ports_.size())
-        ports_[wParam - 1]->Group->Instance->Command(ZYM_CMD_EVENT, {{ZYM_PARAM_EVENT_TYPE, TValue::Text("PORT-OPEN")}},
-                                                     kCallTypes);
       break;
     case kMsgReplayDone:
       if (--replaysRunning_ == 0) {

@@ -55,6 +55,7 @@ class THost final : public TPortEvents {
   void OnSent(uint32_t id, const uint8_t* data, size_t size) override;
   void OnOctetsAt(uint32_t id, const uint8_t* data, size_t size, std::chrono::system_clock::time_point received) override;
   void OnReopened(uint32_t id) override;
+  void OnClosed(uint32_t id) override;
   void OnReplayEnd(uint32_t id, const std::string& error) override;
   void OnPortLog(int kind, const std::string& text) override { Print(kind, text); }
 
@@ -94,6 +95,8 @@ class THost final : public TPortEvents {
   bool OpenPorts();
   bool AwaitOpenPorts();
   int32_t SetState(TGroup& group);
+  // Tells the plug-in that the port of data source id opened or closed.
+  void PortEvent(uint32_t id, const char* event);
   void StartPorts();
   void PrintCounters();
   bool StartOutlets();
@@ -136,7 +139,6 @@ class THost final : public TPortEvents {
 };
 
 // Messages of the host window besides the plug-in's two.
-inline constexpr uint32_t kMsgPortOpen = ZYM_WM_USER + 1;  // wParam: data source
 inline constexpr uint32_t kMsgReplayDone = ZYM_WM_USER + 2;
 inline constexpr uint32_t kMsgStop = ZYM_WM_USER + 3;
 inline constexpr uint32_t kMsgStats = ZYM_WM_USER + 4;  // print the counters

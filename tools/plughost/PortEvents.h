@@ -21,8 +21,11 @@ class TPortEvents {
   virtual void OnSent(uint32_t id, const uint8_t* data, size_t size) = 0;
   virtual void OnOctetsAt(uint32_t id, const uint8_t* data, size_t size,
                           std::chrono::system_clock::time_point received) = 0;
-  // A stream port is open again after it had closed.
+  // A stream port is open again after it had closed; called before it reads
+  // from the new connection.
   virtual void OnReopened(uint32_t id) = 0;
+  // A stream port closed; it is opened again with back-off.
+  virtual void OnClosed(uint32_t id) = 0;
   // A replay delivered its last octets; error is set when its file ended early.
   virtual void OnReplayEnd(uint32_t id, const std::string& error) = 0;
   virtual void OnPortLog(int kind, const std::string& text) = 0;

@@ -319,6 +319,7 @@ void TStreamPort::WaitForOctets() {
 void TStreamPort::Lost(const std::string& why) {
   events_.OnPortLog(ZYM_LOG_WARNING, Name() + " closed: " + why + "; reconnecting");
   CloseStream();
+  events_.OnClosed(id_);
   // A peer that accepts and closes at once is tried ever more slowly: the
   // back-off starts afresh only once a connection carried an answer.
   reopenTimer_.expires_after(std::chrono::milliseconds(backoffMs_));
