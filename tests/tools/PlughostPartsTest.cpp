@@ -972,6 +972,7 @@ class TOpenOnly : public TPortEvents {
   void OnSent(uint32_t, const uint8_t*, size_t) override {}
   void OnOctetsAt(uint32_t, const uint8_t*, size_t, std::chrono::system_clock::time_point) override {}
   void OnReopened(uint32_t) override {}
+  void OnClosed(uint32_t) override {}
   void OnReplayEnd(uint32_t, const std::string&) override {}
   void OnPortLog(int, const std::string& text) override { Log += text + "\n"; }
   std::string Log;
