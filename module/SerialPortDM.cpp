@@ -86,6 +86,7 @@ void TSerialPortDM::SetRequests(TRequestList requests) {
   FQueuePos = -1;
   FIdleUntil = 0;
   BuildDuties();
+  BuildKeepAlive();
 }
 
 // ---- the queue --------------------------------------------------------------
@@ -157,6 +158,7 @@ int TSerialPortDM::FindDue(int from, uint64_t now) const {
 
 void TSerialPortDM::RunQueue() {
   const uint64_t now = GetTick64();
+  const uint64_t keepAliveNext = KeepLinksAlive(now);
   // The master's own steps go first, each when nothing else is in flight.
   if (DutyInFlight(now) || (!AnyRequestWaiting() && SendDutyStep(now))) {
     FIdleUntil = 0;
@@ -181,7 +183,7 @@ void TSerialPortDM::RunQueue() {
     }
   }
   FQueuePos = candidate;
-  FIdleUntil = candidate < 0 ? NextDueTick(now) : 0;
+  FIdleUntil = candidate < 0 ? std::min(NextDueTick(now), keepAliveNext) : 0;
 }
 
 uint64_t TSerialPortDM::NextDueTick(uint64_t now) const {

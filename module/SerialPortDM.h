@@ -21,6 +21,7 @@
 #include "common/zymTimeout.h"
 #include "common/zymTimerEx.h"
 #include "dnp3/LinkFrame.h"
+#include "dnp3/LinkKeepAlive.h"
 #include "dnp3/MasterDuties.h"
 #include "dnp3/RequestLoader.h"
 #include "dnp3/RequestSender.h"
@@ -49,6 +50,7 @@ struct TReceiveCounters {
   std::atomic<uint64_t> Confirms{0};
   std::atomic<uint64_t> Unconfirmed{0};  // asked for, withheld because the data did not reach the host
   std::atomic<uint64_t> Timeouts{0};
+  std::atomic<uint64_t> SilentLinks{0};  // REQUEST LINK STATUS without an answer
 };
 
 class TSerialPortDM : public TComponent, public IRequestListOwner {
@@ -134,6 +136,15 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // The tick before which no request can come due, with none waiting.
   uint64_t NextDueTick(uint64_t now) const;
   void ReportTimeout(const TRequestItem& request);
+  // ---- the links' keep-alive (SerialPortKeepAlive.cpp) ---------------------
+  // Watches the link of every outstation an enabled request is sent to.
+  void BuildKeepAlive();
+  // Asks quiet links for their status and reports silent ones; the tick
+  // at which it has something to do next. Under the request list's
+  // exclusive lock.
+  uint64_t KeepLinksAlive(uint64_t now);
+  // A frame from src: its link is alive.
+  void LinkHeard(uint16_t src);
   // The timer's interval for what the queue has ahead (its own thread only).
   void PaceTicks();
   // ---- the master's own duties (SerialPortDuties.cpp), under the request
@@ -240,6 +251,10 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   TLastOctets FConfirmedReports;
   TLastOctets FConfirmedFrames;
   THeardAddresses FHeard;  // outstations heard since the port opened
+  // Taken last: the receive path and the queue both come to it.
+  std::mutex FKeepAliveLock;
+  TLinkKeepAlive FKeepAlive;
+  std::vector<TKeepAliveAction> FKeepAliveActions;  // of the last tick; storage kept
   TReceiveCounters FCounters;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;

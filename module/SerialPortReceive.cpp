@@ -102,6 +102,10 @@ void TSerialPortDM::ResetLine() {
   FConfirmedReports.Clear();
   FHeard.Clear();
   FIdleRecord.Restart();
+  {
+    std::lock_guard<std::mutex> guard(FKeepAliveLock);
+    FKeepAlive.Reset(GetTick64());
+  }
   WriteGuard guard(FRequestLock);
   // An answer still on its way belonged to the old connection: it is
   // credited to nobody, and no wait runs out for it. Each request comes
@@ -165,6 +169,7 @@ bool TSerialPortDM::OnFrame(const TLinkFrame& frame, TDelivery& delivery) {
     ++FCounters.Skipped;
     return false;
   }
+  LinkHeard(frame.Src);
   // An outstation's ACK, NACK or LINK STATUS needs no answer and carries no data.
   if (!frame.Primary()) return false;
   const bool transmit = TransmitsTo(frame.Src);

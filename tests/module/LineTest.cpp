@@ -304,6 +304,77 @@ TEST_F(Timeouts, SayWhatWasAskedAndWhoAnsweredInstead) {
   }
 }
 
+// A link that carries nothing for a keep-alive period is asked for its
+// status; a silent one is reported once and its return noticed.
+class KeepAlive : public ModuleFixture {
+ protected:
+  // Outstation 10 read once (answered at once), then only heard on its own
+  // account; the keep-alive period as given.
+  void Start(const std::string& master, bool enabled = true) {
+    Source(ConfigXml({"<Master>" + master + "</Master>",
+                      RequestXml(std::string(enabled ? "" : "<Enabled>0</Enabled>") +
+                                 "<Memory>1E01</Memory><Address>10</Address><Timeout>1000</Timeout>")}));
+    TickAfter(50);
+    const auto reads = TakeReads();
+    if (!reads.empty()) Deliver(Response(10, static_cast<uint8_t>(0xC0 | SequenceOf(reads.back())), AnalogPoint(1)));
+    TakeSent();
+  }
+  // What went out over `ms` of ticks a second apart: the link-status requests.
+  size_t AsksOver(uint64_t ms) {
+    size_t asks = 0;
+    for (uint64_t t = 0; t < ms; t += 1000) {
+      TickAfter(1000);
+      for (const Bytes& f : TakeSent()) asks += HexOf(f) == HexOf(kAsk);
+    }
+    return asks;
+  }
+  const Bytes kAsk = MakeLinkFrame(0xC9, 10, 1, {});        // REQUEST LINK STATUS
+  const Bytes kStatus = MakeLinkFrame(0x0B, 1, 10, {});     // LINK STATUS
+};
+
+TEST_F(KeepAlive, AQuietLinkIsAskedASilentOneReportedOnceAndItsReturnNoticed) {
+  Start("<KeepAlive>60</KeepAlive>");
+  EXPECT_EQ(AsksOver(59000), 0u) << "not before the period";
+  EXPECT_EQ(AsksOver(1000), 1u);
+  Deliver(kStatus);
+  EXPECT_EQ(AsksOver(59000), 0u) << "the answer counts as hearing the link";
+  EXPECT_EQ(AsksOver(1000), 1u);
+  EXPECT_EQ(AsksOver(1000), 0u);
+  EXPECT_EQ(port->Counters().SilentLinks.load(), 1u) << "no LINK STATUS within the request's 1000 ms";
+  EXPECT_EQ(AsksOver(120000), 2u) << "asked again once a period";
+  EXPECT_EQ(port->Counters().SilentLinks.load(), 1u) << "one silence, one report";
+  Deliver(Response(10, 0xF0, AnalogPoint(2), 0x82));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Link to 10 silent: no LINK STATUS within 1000 ms"), std::string::npos) << log;
+  EXPECT_NE(log.find("Link to 10 back after 181000 ms of silence"), std::string::npos) << log;
+  EXPECT_EQ(AsksOver(59000), 0u) << "a report is news from the link";
+}
+
+TEST_F(KeepAlive, NothingIsAskedWhenItIsOffOrTheSourceOnlyListens) {
+  struct Case {
+    const char* what;
+    std::string master;
+    bool enabled;
+  } cases[] = {{"period 0", "<KeepAlive>0</KeepAlive>", true}, {"a source that only listens", "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    port = nullptr;
+    Start(c.master, c.enabled);
+    EXPECT_EQ(AsksOver(200000), 0u);
+    EXPECT_EQ(LogText().find("Link to"), std::string::npos) << LogText();
+  }
+}
+
+TEST_F(KeepAlive, AReopenedPortCountsTheSilenceAfresh) {
+  Start("");  // the default period: a minute
+  EXPECT_EQ(AsksOver(50000), 0u);
+  int32_t result = -1;
+  module->zymPluginEvent(*module, "PORT-OPEN", result, &rec);
+  TakeSent();
+  EXPECT_EQ(AsksOver(50000), 0u) << "the read goes again, and is not answered";
+  EXPECT_EQ(AsksOver(11000), 1u);
+}
+
 // Requests that only listen, to any outstation.
 class Listening : public ModuleFixture {
  protected:

@@ -403,6 +403,19 @@ TEST(Outstation, FaultsDamageOnlyTheResponseTheyName) {
 
   const TBytes iin = Reassemble(run("iin2:0x03@1", 1)).Fragment;
   EXPECT_EQ(iin[3], 0x03);
+
+  const auto cut = run("cut:20@1", 1);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[0].Octets, TBytes(good.begin(), good.begin() + 20));
+  EXPECT_TRUE(cut[1].Close);
+  EXPECT_EQ(run("cut@1", 1).at(0).Octets.size(), good.size() / 2);
+}
+
+TEST(Outstation, AnswersTheMastersKeepAliveWithItsLinkStatus) {
+  TOutstation outstation = Small();
+  const auto writes = outstation.Receive(zym::MakeLinkFrame(0xC9, 10, 1, {}), 0);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].Octets, zym::MakeLinkFrame(0x0B, 1, 10, {}));
 }
 
 TEST(Outstation, MergeJoinsTheFramesOfOneResponse) {

@@ -136,6 +136,10 @@ void TOutstation::HandleFrame(const zym::TLinkFrame& link, uint64_t nowMs, std::
     if (link.Function() == zym::kLinkNack) ++stats_.LinkNacks;
     return;
   }
+  if (link.Function() == zym::kLinkRequestLinkStatus) {  // the master's keep-alive
+    writes.push_back({0, zym::MakeLinkFrame(zym::kLinkStatus, link.Src, config_.Address, {})});
+    return;
+  }
   const zym::TLinkUserData user = zym::GatherUserData(link.Octets);
   if (!user.CrcOk || user.Data.size() < 3) {
     ++stats_.BadFrames;

@@ -1,0 +1,52 @@
+// The communicator's watch over quiet links: an outstation it sends to that
+// was not heard for the keep-alive period is asked for its link status; no
+// answer within the outstation's wait is reported once, and its next frame
+// reports the link back.
+#include <algorithm>
+
+#include "dnp3/RequestSchedule.h"
+#include "module/SerialPortDM.h"
+#include "module/aPlugin.h"
+
+namespace zym {
+
+void TSerialPortDM::BuildKeepAlive() {
+  const uint64_t now = GetTick64();
+  std::lock_guard<std::mutex> guard(FKeepAliveLock);
+  FKeepAlive.Clear();
+  // Backwards, so that the first request of an outstation, tracked last,
+  // gives the wait for its link status. Address 0 answers to any
+  // outstation: there is none to ask.
+  for (auto it = FRequests.rbegin(); it != FRequests.rend(); ++it) {
+    const TRequestItem& r = **it;
+    if (r.Enabled && r.Params.Address != 0) FKeepAlive.Track(r.Params.Address, WaitLimit(r), now);
+  }
+}
+
+uint64_t TSerialPortDM::KeepLinksAlive(uint64_t now) {
+  uint64_t next;
+  {
+    std::lock_guard<std::mutex> guard(FKeepAliveLock);
+    next = FKeepAlive.Due(now, FMasterSettings.KeepAliveMs, FKeepAliveActions);
+  }
+  for (const TKeepAliveAction& action : FKeepAliveActions) {
+    if (action.Act == TKeepAliveAct::AskLinkStatus) {
+      SendFrame(RequestLinkStatusFrame(action.Address, OwnAddress()));
+    } else {
+      ++FCounters.SilentLinks;
+      if (FOwner) FOwner->AddLog(lkWarning, SilentText(action.Address, action.WaitedMs));
+    }
+  }
+  return next;
+}
+
+void TSerialPortDM::LinkHeard(uint16_t src) {
+  std::optional<uint64_t> silence;
+  {
+    std::lock_guard<std::mutex> guard(FKeepAliveLock);
+    silence = FKeepAlive.Heard(src, GetTick64());
+  }
+  if (silence && FOwner) FOwner->AddLog(lkInfo, BackText(src, *silence));
+}
+
+}  // namespace zym
