@@ -2,7 +2,9 @@
 // the text it refused; an accepted one holds the number its text says (no
 // sign, no silent wrap past 32 bits), reads back the same when written
 // out again, and can be applied: the answer it damages is still made of
-// frames, with at most the garbage it asked for between them.
+// frames, with at most the garbage it asked for between them, or (cut) the
+// start of the undamaged answer and the end of the connection.
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +20,8 @@ using fuzzcheck::Check;
 // Two copies of the one frame of the answer and the most garbage before it.
 constexpr size_t kLargestAnswer = 2 * 292 + sim::kMaxGarbage;
 
-const char* const kNames[] = {"bad-header-crc", "bad-block-crc", "split", "merge", "garbage", "silence", "delay", "iin2"};
+const char* const kNames[] = {"bad-header-crc", "bad-block-crc", "split", "merge", "garbage",
+                              "silence",        "delay",         "iin2",  "cut"};
 
 std::string Write(const sim::TFault& f) {
   return std::string(kNames[f.Kind]) + ":" + std::to_string(f.Arg) + "@" + (f.At == 0 ? "*" : std::to_string(f.At));
@@ -61,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::TOutstation outstation(sim::TPointDatabase::Defaults(), config);
   const std::vector<uint8_t> read = {0xC0, 0x01, 0x1E, 0x01, 0x06};  // 30.1, all points: one frame
   const auto writes = outstation.Receive(fuzzcheck::RequestFrame(read), 0);
+  if (fault->Kind == sim::TFault::Cut) {
+    sim::TOutstation whole(sim::TPointDatabase::Defaults(), {});
+    const auto answer = whole.Receive(fuzzcheck::RequestFrame(read), 0);
+    Check(writes.size() == 2 && writes[1].Close && answer.size() == 1);
+    const std::vector<uint8_t>& cut = writes[0].Octets;
+    Check(cut.size() <= answer[0].Octets.size() && std::equal(cut.begin(), cut.end(), answer[0].Octets.begin()));
+    return 0;
+  }
   const size_t garbage = fault->Kind == sim::TFault::Garbage ? fault->Arg : 0;
   const bool crc = fault->Kind == sim::TFault::BadHeaderCrc || fault->Kind == sim::TFault::BadBlockCrc;
   fuzzcheck::CheckAnswer(writes, sim::kDefaultFragmentSize, garbage, crc);
