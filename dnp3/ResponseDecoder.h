@@ -7,8 +7,8 @@
 // where log lines go).
 //
 // An object header that cannot be followed (an object not in the catalogue,
-// a qualifier or index size not supported, a range whose stop lies one
-// below its start) ends the walk with a response error; a point cut short
+// a qualifier or index size not supported, a range whose stop lies below
+// its start) ends the walk with a response error; a point cut short
 // ends it with a length error. The values before stay. The IIN2 error bits
 // are logged and do not end anything.
 //
