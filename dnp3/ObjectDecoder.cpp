@@ -32,6 +32,7 @@ TObjectEnd TObjectDecoder::Decode(const TDNPValue& object, const TObjectHeader& 
   // A common time of occurrence is no point: it names nothing and takes no
   // configured name.
   const bool named = layout_.Kind != TPointValueKind::CommonTime;
+  out_.BeginObject(header.ObjVar);
   uint32_t index = 0;
   for (uint32_t i = 0; i < range.Count; ++i) {
     // Packed points after the first of an octet keep the index read before it.

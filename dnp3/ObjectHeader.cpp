@@ -29,7 +29,7 @@ constexpr TPrefixField kPrefixFields[TObjectHeader::kLastPrefixCode] = {
     {rcPrefix1, 1}, {rcPrefix2, 2}, {rcPrefix4, 4}};
 
 TObjectRange RangeOf(uint32_t start, uint32_t stop) {
-  if (stop < start && start - stop == 1) return TObjectRange{0, start, true};
+  if (stop < start) return TObjectRange{0, start, true};
   // 0 to FFFFFFFF announces one point more than the count holds; no
   // fragment carries either number, so the points are read until a check
   // fails, as with a wrapped count.

@@ -32,9 +32,9 @@ struct TObjectHeader {
 struct TObjectRange {
   uint32_t Count = 0;
   uint32_t Start = 0;  // first index of a range qualifier; count qualifiers number from 0
-  // A stop one below the start announces no point, yet the sender put point
-  // octets behind it: read as headers they would give values that are not
-  // there.
+  // A stop below the start announces no point (or, counted on, a wrapped
+  // number of them), yet the sender put octets behind it: read as points or
+  // as headers they would give values that are not there.
   bool StopBelowStart = false;
 };
 
@@ -42,8 +42,7 @@ struct TObjectRange {
 std::optional<TObjectHeader> ReadObjectHeader(TFragmentCursor& cursor);
 
 // The range or count field of a range code up to kLastRangeCode (checks 2
-// to 7). A stop further below the start than one wraps to a huge count, as
-// the header announces: the points are then read until a check fails.
+// to 7).
 std::optional<TObjectRange> ReadRange(TFragmentCursor& cursor, uint8_t rangeCode);
 
 // The index before a point, for prefix codes 1 to kLastPrefixCode (checks

@@ -39,7 +39,7 @@ int64_t SourceAddressOf(double option) {
 TPacketWriter::TPacketWriter(const TDecodeContext& context, TzymParamsList& list)
     : context_(context),
       list_(list),
-      names_(context.Request ? &context.Request->Names : nullptr),
+      names_(context.Request),
       name_(NameRoom()) {}
 
 void TPacketWriter::WriteHeader(uint16_t firstObjVar, uint8_t iin1, uint8_t iin2) {
@@ -59,9 +59,8 @@ void TPacketWriter::WriteHeader(uint16_t firstObjVar, uint8_t iin1, uint8_t iin2
 }
 
 void TPacketWriter::BeginPoint(std::string_view memoryType, uint32_t index) {
-  const uint32_t n = pointNo_++;
-  if (names_ && n < names_->size()) {
-    name_.assign((*names_)[n]);
+  if (const std::string* configured = names_.Next(index)) {
+    name_.assign(*configured);
   } else {
     name_.assign(memoryType);
     char digits[10];

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/zymParamLst.h"
+#include "dnp3/PointNames.h"
 #include "dnp3/ResponseDecoder.h"
 
 namespace zym {
@@ -21,8 +22,10 @@ class TPacketWriter {
   // IIN1 and IIN2.
   void WriteHeader(uint16_t firstObjVar, uint8_t iin1, uint8_t iin2);
 
-  // Names the next point of the fragment: its configured name, or the
-  // memory type word followed by the index.
+  // The next points belong to an object of the response with this ObjVar.
+  void BeginObject(uint16_t objVar) { names_.BeginObject(objVar); }
+  // Names the next point of the fragment: its configured name (see
+  // TPointNames), or the memory type word followed by the index.
   void BeginPoint(std::string_view memoryType, uint32_t index);
 
   void Value(const Variant& value) { list_.Add(name_, value); }
@@ -43,9 +46,8 @@ class TPacketWriter {
 
   const TDecodeContext& context_;
   TzymParamsList& list_;
-  const std::vector<std::string>* names_;
+  TPointNames names_;
   bool headerWritten_ = false;
-  uint32_t pointNo_ = 0;  // points named so far in this fragment
   // The current point's base name, then base + suffix: the thread's own
   // room, kept from fragment to fragment.
   std::string& name_;

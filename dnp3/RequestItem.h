@@ -28,8 +28,9 @@ struct TRequestParameters {
   std::string StartText;  // as configured
   std::vector<int32_t> Indexes;
   std::vector<std::string> Names;
-  // Further objects read by the same READ, each with its own read mode, in
-  // the order the request file gives them (their Address and Names unused).
+  // Further objects read by the same READ, each with its own read mode and
+  // the names of its points, in the order the request file gives them
+  // (their Address unused).
   std::vector<TRequestParameters> MoreObjects;
 };
 

@@ -7,8 +7,8 @@
 // where log lines go).
 //
 // An object header that cannot be followed (an object not in the catalogue,
-// a qualifier or index size not supported, a range whose stop lies one
-// below its start) ends the walk with a response error; a point cut short
+// a qualifier or index size not supported, a range whose stop lies below
+// its start) ends the walk with a response error; a point cut short
 // ends it with a length error. The values before stay. The IIN2 error bits
 // are logged and do not end anything.
 //
@@ -35,9 +35,10 @@ using TDecodeLog = std::function<void(TDecodeLogKind kind, std::string_view text
 using TStandardValues = std::function<int(TzymParamsList& list)>;
 
 struct TDecodeContext {
-  // The request the response answers: configured names, Start (reported as
-  // MEMORY_ADDRESS) and the ObjVar named by request-level errors. None
-  // stands for a request without names, start 0 and ObjVar 0.
+  // The request the response answers: configured names (its own and those
+  // of its further objects), Start (reported as MEMORY_ADDRESS) and the
+  // ObjVar named by request-level errors. None stands for a request
+  // without names, start 0 and ObjVar 0.
   const TRequestParameters* Request = nullptr;
   uint16_t LinkSrc = 0;             // the frame's SRC: the outstation
   uint16_t LinkDest = 0;            // the frame's DEST

@@ -1,6 +1,8 @@
 // Any octets through the pure receive pipeline: as the fragment of a
-// response, and as a run of transport segments (each a length octet and
-// that many octets) through the reassembly and then the decoder. Checks:
+// response (answering a READ of one object, and one of several objects
+// that each name their points), and as a run of transport segments (each a
+// length octet and that many octets) through the reassembly and then the
+// decoder. Checks:
 // a fragment never passes 2048 octets and is exactly the payloads of its
 // segments from the first one on; the decoder appends no more values than
 // the octets can carry and counts exactly what it appended; every name is
@@ -84,6 +86,26 @@ zym::TDecodeContext MakeContext(zym::TRequestParameters& request, std::vector<st
   return context;
 }
 
+// A READ of several objects, each naming its points in its own way: a
+// range, all objects, an index list and two class reads.
+void AddMoreObjects(zym::TRequestParameters& request) {
+  request.Memory = 0x1E00;
+  request.Qualifier = zym::kQualifierStartStop;
+  request.Start = 2;
+  request.End = 3;
+  const auto add = [&request](uint16_t memory, uint8_t qualifier, std::vector<std::string> names) {
+    zym::TRequestParameters& more = request.MoreObjects.emplace_back();
+    more.Memory = memory;
+    more.Qualifier = qualifier;
+    more.Names = std::move(names);
+    return &more;
+  };
+  add(0x0100, zym::kQualifierAll, {"B0", "B1"});
+  add(0x1E04, zym::kQualifierIndexList, {"L7", "L1"})->Indexes = {7, 1};
+  add(0x3C01, zym::kQualifierAll, {"S1"});
+  add(0x3C02, zym::kQualifierAll, {"E1", "E2"});
+}
+
 void DecodeAndCheck(std::span<const uint8_t> fragment, const zym::TDecodeContext& context,
                     std::vector<std::string>& logLines) {
   logLines.clear();
@@ -111,6 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zym::TDecodeContext context = MakeContext(request, logLines);
 
   DecodeAndCheck(input, context, logLines);
+  zym::TRequestParameters several;
+  const zym::TDecodeContext severalContext = MakeContext(several, logLines);
+  AddMoreObjects(several);
+  DecodeAndCheck(input, severalContext, logLines);
 
   zym::TTransportReassembly reassembly;
   std::vector<uint8_t> expected;  // the payloads since the last first segment

@@ -291,6 +291,104 @@ TEST(ResponseDecoder, PointIndexesFollowEachObjectHeader) {
   }
 }
 
+// A READ of several objects: each point takes its name from the object it
+// answers and from its index, whatever order the outstation puts the
+// objects in.
+struct TSeveralObjectsCase {
+  const char* Name;
+  TRequestParameters Request;
+  TOctets Fragment;
+  std::vector<std::string> Values;
+};
+
+// One object of a READ in a read mode without values (all objects, a
+// class), then from Start to End, then of listed indexes.
+TRequestParameters Read(uint16_t memory, std::vector<std::string> names, uint8_t qualifier = kQualifierAll) {
+  TRequestParameters p;
+  p.Memory = memory;
+  p.Qualifier = qualifier;
+  p.Names = std::move(names);
+  return p;
+}
+
+TRequestParameters Range(uint16_t memory, int32_t start, int32_t end, std::vector<std::string> names) {
+  TRequestParameters p = Read(memory, std::move(names), kQualifierStartStop);
+  p.Start = start;
+  p.End = end;
+  return p;
+}
+
+TRequestParameters IndexList(uint16_t memory, std::vector<int32_t> indexes, std::vector<std::string> names) {
+  TRequestParameters p = Read(memory, std::move(names), kQualifierIndexList);
+  p.Start = indexes.front();
+  p.Indexes = std::move(indexes);
+  return p;
+}
+
+TRequestParameters ReadOf(TRequestParameters first, std::vector<TRequestParameters> more) {
+  first.MoreObjects = std::move(more);
+  return first;
+}
+
+// The value, _STATE and flags of a discrete point with a status octet.
+std::vector<std::string> StatusPoint(const std::string& base, uint8_t octet) {
+  return Join({{base + "=u32:" + std::to_string(octet >> 7), base + "_STATE=u8:" + std::to_string(octet & 0x7F)},
+               Flags(base, octet)});
+}
+
+TEST(ResponseDecoder, EachObjectOfAReadOfSeveralNamesItsOwnPoints) {
+  const TRequestParameters analogs = Range(0x1E00, 0, 1, {"FLOW", "LEVEL"});
+  const TRequestParameters binaries = Read(0x0100, {"PUMP", "VALVE"});
+  const std::vector<TSeveralObjectsCase> cases = {
+      {"in the order asked; a point past the names falls back",
+       ReadOf(analogs, {binaries}),
+       Fragment({0x1E, 0x04, 0x00, 0x00, 0x01, 0x0A, 0x00, 0x0B, 0x00,  //
+                 0x01, 0x01, 0x00, 0x00, 0x02, 0b101}),
+       {"FLOW=i16:10", "LEVEL=i16:11", "PUMP=u32:1", "VALVE=u32:0", "DI2=u32:1"}},
+      {"in the other order",
+       ReadOf(analogs, {binaries}),
+       Fragment({0x01, 0x01, 0x00, 0x00, 0x01, 0b01,  //
+                 0x1E, 0x04, 0x00, 0x00, 0x01, 0x0A, 0x00, 0x0B, 0x00}),
+       {"PUMP=u32:1", "VALVE=u32:0", "FLOW=i16:10", "LEVEL=i16:11"}},
+      {"an object nobody asked for keeps the default names",
+       ReadOf(analogs, {binaries}),
+       Fragment({0x14, 0x05, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,  //
+                 0x01, 0x01, 0x00, 0x00, 0x00, 0b1}),
+       {"CNT0=u32:3", "PUMP=u32:1"}},
+      {"the same ObjVar before another variation of its group",
+       ReadOf(Range(0x1E04, 0, 0, {"NARROW"}), {Range(0x1E03, 0, 0, {"WIDE"})}),
+       Fragment({0x1E, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  //
+                 0x1E, 0x04, 0x00, 0x00, 0x00, 0x02, 0x00}),
+       {"WIDE=i32:1", "NARROW=i16:2"}},
+      {"a range names Start to End, in whatever order they come",
+       ReadOf(Range(0x1E00, 5, 7, {"A", "B", "C"}), {binaries}),
+       Fragment({0x1E, 0x04, 0x00, 0x07, 0x07, 0x07, 0x00,  //
+                 0x1E, 0x04, 0x17, 0x03, 0x05, 0x05, 0x00, 0x08, 0x08, 0x00, 0x04, 0x04, 0x00}),
+       {"C=i16:7", "A=i16:5", "AI8=i16:8", "AI4=i16:4"}},
+      {"an index list names its indexes in the order listed",
+       ReadOf(binaries, {IndexList(0x1E04, {9, 3}, {"N9", "N3"})}),
+       Fragment({0x1E, 0x04, 0x17, 0x03, 0x03, 0x03, 0x00, 0x09, 0x09, 0x00, 0x04, 0x04, 0x00}),
+       {"N3=i16:3", "N9=i16:9", "AI4=i16:4"}},
+      // A class read names no indexes: its names go by position over the
+      // points that answer it, static ones class 0, events classes 1 to 3.
+      {"class reads name the data of their kind in order; a read of the group goes first",
+       ReadOf(analogs, {Read(0x3C01, {"S1"}), Read(0x3C02, {"E1", "E2"})}),
+       Fragment({0x02, 0x01, 0x17, 0x02, 0x01, 0x81, 0x00, 0x01,                    //
+                 0x1E, 0x04, 0x00, 0x00, 0x01, 0x0A, 0x00, 0x0B, 0x00,              //
+                 0x01, 0x01, 0x00, 0x03, 0x03, 0b1,                                 //
+                 0x20, 0x01, 0x17, 0x01, 0x01, 0x01, 0x0C, 0x00, 0x00, 0x00}),
+       Join({StatusPoint("E1", 0x81), StatusPoint("E2", 0x01), {"FLOW=i16:10", "LEVEL=i16:11", "S1=u32:1"},
+             FlaggedPoint("AI1", 1, "i32:12")})},
+  };
+  for (const TSeveralObjectsCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDecodeRun run;
+    run.Request = c.Request;
+    EXPECT_EQ(run.Points(c.Fragment), c.Values);
+    EXPECT_EQ(run.Log, std::vector<std::string>{});
+  }
+}
+
 // Errors: the log line each gives and the points decoded before it, which
 // stay.
 struct TErrorCase {
@@ -347,6 +445,21 @@ TEST(ResponseDecoder, ErrorsAndThePointsBeforeThem) {
        Fragment({0x1E, 0x04, 0x05, 0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x1E, 0x04, 0x06}),
        {},
        {"E Invalid response from 4 on read ObjVar 0x1E04: empty range (stop below start) at offset 5"}},
+      // Counted on, such a stop wraps to a huge number of points, read from
+      // the octets of the headers after it.
+      {"a 1-octet range with stop further below start ends the walk",
+       Fragment({0x1E, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00,  //
+                 0x1E, 0x02, 0x00, 0x05, 0x03, 0x1E, 0x02, 0x00, 0x00, 0x00, 0x01, 0x07, 0x00}),
+       {"AI0=i16:5"},
+       {"E Invalid response from 4 on read ObjVar 0x1E02: empty range (stop below start) at offset 12"}},
+      {"a 2-octet range with stop further below start ends the walk",
+       Fragment({0x1E, 0x04, 0x01, 0x05, 0x01, 0x03, 0x00, 0x01, 0x00, 0x02, 0x00}),
+       {},
+       {"E Invalid response from 4 on read ObjVar 0x1E04: empty range (stop below start) at offset 5"}},
+      {"a 4-octet range with stop further below start ends the walk",
+       Fragment({0x1E, 0x04, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00}),
+       {},
+       {"E Invalid response from 4 on read ObjVar 0x1E04: empty range (stop below start) at offset 5"}},
       {"a 4-octet range 0..FFFFFFFF reads until a check fails",
        Fragment({0x1E, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x00, 0x1E}),
        {"AI0=i16:5"},
@@ -367,10 +480,6 @@ TEST(ResponseDecoder, ErrorsAndThePointsBeforeThem) {
        Fragment({0x1E, 0x04, 0x09, 0x01}),
        {},
        {"E Invalid data packet length (rec: 0, pos: 7, offset: 8, len: 4)"}},
-      {"a stop below the start reads until a check fails",
-       Fragment({0x1E, 0x04, 0x00, 0x05, 0x03, 0x01, 0x00, 0x02, 0x00}),
-       {"AI5=i16:1", "AI6=i16:2"},
-       {"E Invalid data packet length (rec: 0, pos: 9, offset: 14, len: 2)"}},
       {"a prefix cut short ends the object: check 14",
        Fragment({0x1E, 0x04, 0x28, 0x01, 0x00, 0x05}),
        {},
