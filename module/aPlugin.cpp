@@ -131,14 +131,19 @@ void TaPlugin::zymPluginBeforeGetParserItems(TzymPlugin&) {
     LoadRequests(&options, requests, {});
   }
   std::vector<std::string> announced;
-  for (const auto& request : requests) {
-    for (const std::string& name : request->Params.Names) {
+  // The names of a request's object, and of each further object it reads.
+  auto announce = [&](const TRequestParameters& object) {
+    for (const std::string& name : object.Names) {
       const std::string key = AnsiLowerCase(name);
       if (std::find(announced.begin(), announced.end(), key) != announced.end()) continue;
       announced.push_back(key);
-      const std::string caption = MemoryTypeCaption(request->Params.Obj.MemoryType, *FTexts);
+      const std::string caption = MemoryTypeCaption(object.Obj.MemoryType, *FTexts);
       AddParserItem(name, caption + " (" + name + ")", "0", 8);
     }
+  };
+  for (const auto& request : requests) {
+    announce(request->Params);
+    for (const TRequestParameters& more : request->Params.MoreObjects) announce(more);
   }
 }
 

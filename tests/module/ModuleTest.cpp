@@ -107,17 +107,20 @@ TEST_F(Module, UnloadEmptiesTheRequestLists) {
 }
 
 TEST_F(Module, ParserItemsNameEachConfiguredNameOnce) {
-  Configure(ConfigXml({kRequest, RequestXml("<Memory>1E01</Memory><Names>t1, T3</Names>")}));
+  Configure(ConfigXml({kRequest, RequestXml("<Memory>1E01</Memory><Names>t1, T3</Names>"
+                                             "<Object><Memory>0101</Memory><Names>PUMP, t2</Names></Object>")}));
   module->zymPluginBeforeGetParserItems(*module);
   std::vector<std::string> names, descriptions;
   for (const TParserItem& item : module->ParserItems) {
     names.push_back(item.Name);
     descriptions.push_back(item.Description);
   }
-  const std::vector<std::string> tail(names.end() - 7, names.end());
+  const std::vector<std::string> tail(names.end() - 8, names.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"SOURCE_ADDRESS", "TARGET_ADDRESS", "MEMORY", "MEMORY_ADDRESS", "T1",
-                                            "T2", "T3"}));
-  EXPECT_EQ(descriptions[names.size() - 3], "Analog Inputs (T1)");
+                                            "T2", "T3", "PUMP"}))
+      << "a further object's names too";
+  EXPECT_EQ(descriptions[names.size() - 4], "Analog Inputs (T1)");
+  EXPECT_EQ(descriptions[names.size() - 1], "Discrete Inputs (PUMP)");
 }
 
 TEST_F(Module, Events) {
