@@ -1,41 +1,36 @@
 #pragma once
-// plughost's run: the plug-in instances, their notification window and
-// message loop on the main thread, the ports on the event loop, the send
-// callback, and the printing of packets and log lines.
+// plughost's run: wires the plug-in groups to the ports on the event loop,
+// keeps the notification window and message loop on the main thread, the
+// signals, the send callback, and hands each delivery's packets to the
+// printer and the outlets.
 //
-// Sources that share a request file and own address share one plug-in
-// instance; each instance gets its sources in one SET-STATE. Commands,
-// window messages and the plug-in's timers stay on the main thread;
-// deliveries (ProcessData) come from the loop threads.
+// Commands, window messages and the plug-in's timers stay on the main
+// thread; deliveries (ProcessData) and the port events come from the loop
+// threads.
 #include <asio/signal_set.hpp>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "EventLoop.h"
-#include "LineWatch.h"
+#include "ExitCode.h"
+#include "HostLog.h"
 #include "Options.h"
 #include "Outlets.h"
 #include "OutputQueue.h"
 #include "PacketPrinter.h"
-#include "PluginInstance.h"
+#include "PluginGroups.h"
 #include "PortEvents.h"
-#include "ReplayPort.h"
+#include "Ports.h"
 #include "SourcesFile.h"
-#include "Stats.h"
-#include "StreamPort.h"
 #include "zymplatform.h"
 
 namespace plughost {
-
-enum TExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
 class THost final : public TPortEvents {
  public:
@@ -57,75 +52,32 @@ class THost final : public TPortEvents {
   void OnReopened(uint32_t id) override;
   void OnClosed(uint32_t id) override;
   void OnReplayEnd(uint32_t id, const std::string& error) override;
-  void OnPortLog(int kind, const std::string& text) override { Print(kind, text); }
+  void OnPortLog(int kind, const std::string& text) override { log_.Print(kind, text); }
 
  private:
-  // One plug-in instance and the sources it serves.
-  struct TGroup {
-    std::string Config;
-    std::optional<uint32_t> OwnAddress;
-    std::string SettingsFile;
-    std::unique_ptr<TPluginInstance> Instance;
-    bool Loaded = false;  // LOAD succeeded and UNLOAD is still to come
-    std::vector<uint32_t> Sources;
-  };
-  struct TPortSlot {
-    TSource Source;
-    TGroup* Group = nullptr;
-    std::unique_ptr<TStreamPort> Stream;  // Tcp and Serial
-    std::unique_ptr<TReplayPort> Replay;  // Replay
-    std::unique_ptr<TLineWatch> Watch;    // what went over its line
-  };
-  // The ports being opened at start-up; the main thread waits on it.
-  struct TOpening {
-    std::mutex Lock;
-    std::condition_variable Done;
-    size_t Pending = 0;
-    bool StopAsked = false;            // a signal came
-    std::vector<std::string> Errors;  // per port, empty when it opened
-  };
-
   int Start();
-  int MakeGroups();
-  int LoadGroup(TGroup& group, const std::string& pluginPath);
-  void WarnOfUnheardReplay(const TSource& source, const TReplay& replay);
   void ListenForStop();
   size_t LoopThreads() const;
   void AskStop();
-  bool OpenPorts();
-  bool AwaitOpenPorts();
-  int32_t SetState(TGroup& group);
-  // Tells the plug-in that the port of data source id opened or closed.
-  void PortEvent(uint32_t id, const char* event);
+  std::optional<std::chrono::steady_clock::time_point> OpeningEnd() const;
   void StartPorts();
   void PrintCounters();
   bool StartOutlets();
   void ListenForStatsSignal();
   void AwaitStatsSignal();
-  std::vector<TSourceStats> SourceStats() const;
-  TLineWatch::TTrace TraceFor(uint32_t id);
   void Stop();
-  void Unload();
-  void PrintLog();
-  void Own(int kind, const std::string& text);
-  void Print(int kind, const std::string& text);
-  void PrintLine(const char* word, const std::string& text);  // "word: text" on stderr
   static zymLRESULT WindowProc(zymHWND, uint32_t message, zymWPARAM wParam, zymLPARAM, void* self);
   zymLRESULT Handle(uint32_t message, zymWPARAM wParam);
 
   TOptions options_;
+  THostLog log_;
   std::vector<TSource> sources_;
-  std::unique_ptr<TPluginLibrary> library_;
-  std::vector<std::unique_ptr<TGroup>> groups_;
-  std::string settingsFolder_;
+  TPluginGroups groups_;
   zymHWND window_ = 0;
   std::atomic<int> exitCode_{kExitOk};
-  size_t replaysRunning_ = 0;  // main thread only
   std::chrono::steady_clock::time_point started_;  // when the ports began to open
   bool stoppedWhileOpening_ = false;                // main thread only
-  TOpening opening_;
 
-  std::mutex errorLock_;  // stderr lines
   TOutputQueue output_;
   TPacketPrinter printer_;
   std::unique_ptr<TOutlets> outlets_;  // MQTT and HTTP; null without --mqtt and --http
@@ -135,7 +87,7 @@ class THost final : public TPortEvents {
   TEventLoop loop_;
   asio::signal_set signals_;
   asio::signal_set statsSignal_;  // SIGUSR1: the counters now
-  std::vector<std::unique_ptr<TPortSlot>> ports_;
+  TPorts ports_;
 };
 
 // Messages of the host window besides the plug-in's two.
