@@ -28,8 +28,8 @@ void* operator new(size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 
-#include "HostList.h"
-#include "Packet.h"
+#include "output/Packet.h"
+#include "plugin/HostList.h"
 
 namespace {
 

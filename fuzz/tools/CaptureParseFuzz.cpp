@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CaptureReader.h"
 #include "MemoryFile.h"
+#include "replay/CaptureReader.h"
 
 namespace {
 void Check(bool condition) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Options.h"
+#include "setup/Options.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 
 #include "CaptureFile.h"
 #include "MemoryFile.h"
-#include "Replay.h"
+#include "replay/Replay.h"
 
 namespace {
 

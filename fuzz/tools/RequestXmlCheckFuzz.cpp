@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "RequestFile.h"
 #include "base/zymExceptions.h"
 #include "dnp3/RequestConfig.h"
+#include "plugin/RequestFile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CaptureReader.h"
+#include "replay/CaptureReader.h"
 
 namespace plughost {
 namespace {

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "PluginInstance.h"
+#include "plugin/PluginInstance.h"
 
 namespace e2e {
 

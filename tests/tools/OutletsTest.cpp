@@ -25,9 +25,9 @@
 #include <thread>
 
 #include "EndToEnd.h"
-#include "HttpServer.h"
-#include "LivePoints.h"
-#include "MqttPublisher.h"
+#include "outlets/HttpServer.h"
+#include "outlets/LivePoints.h"
+#include "outlets/MqttPublisher.h"
 #include "Processes.h"
 #include "support/TempFolder.h"
 

@@ -18,21 +18,21 @@
 #include <regex>
 #include <sstream>
 #include <thread>
-#include "Stats.h"
-#include "LivePoints.h"
-#include "PacketMessages.h"
-#include "Options.h"
-#include "OutputQueue.h"
-#include "Packet.h"
-#include "PluginInstance.h"
-#include "Replay.h"
-#include "RequestFile.h"
-#include "SettingsFile.h"
-#include "SourcesFile.h"
-#include "Stats.h"
-#include "StreamPort.h"
-#include "LineWatch.h"
-#include "TextScan.h"
+#include "outlets/LivePoints.h"
+#include "output/OutputQueue.h"
+#include "output/Packet.h"
+#include "output/PacketMessages.h"
+#include "output/TextScan.h"
+#include "plugin/PluginInstance.h"
+#include "plugin/RequestFile.h"
+#include "plugin/SettingsFile.h"
+#include "ports/LineWatch.h"
+#include "ports/Stats.h"
+#include "ports/Stats.h"
+#include "ports/StreamPort.h"
+#include "replay/Replay.h"
+#include "setup/Options.h"
+#include "setup/SourcesFile.h"
 
 namespace plughost {
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "Options.h"
+#include "setup/Options.h"
 
 namespace plughost {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Host.h"
-#include "Options.h"
-#include "PluginInstance.h"
+#include "plugin/PluginInstance.h"
+#include "setup/Options.h"
 #include "Versions.h"
 
 int main(int argc, char** argv) {
