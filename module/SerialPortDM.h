@@ -22,12 +22,13 @@
 #include "common/zymTimerEx.h"
 #include "dnp3/LinkFrame.h"
 #include "dnp3/LinkKeepAlive.h"
+#include "dnp3/LinkSecondary.h"
 #include "dnp3/MasterDuties.h"
 #include "dnp3/RequestLoader.h"
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
 #include "module/HeardAddresses.h"
-#include "module/LastOctets.h"
+#include "dnp3/LastOctets.h"
 #include "platform/RWLock.h"
 #include "plugins/zymParsedData.h"
 #include "zymplugin.h"
@@ -171,7 +172,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   void OnBadHeader(const TLinkFrame& frame);
   // The link layer of one frame; true when the queue has work (see ExtractFrames).
   bool OnFrame(const TLinkFrame& frame, TDelivery& delivery);
-  bool JoinSegment(const TLinkFrame& frame, TDelivery& delivery);
+  bool JoinSegment(const TLinkFrame& frame, std::span<const uint8_t> segment, TDelivery& delivery);
   bool OnFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
                   TDelivery& delivery);
   // A RESPONSE: decoded for the request that waits for its sequence (or
@@ -202,9 +203,10 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // Whether any request hears src, and whether the data source may send to it.
   bool Hears(uint16_t src) const;
   bool TransmitsTo(uint16_t src) const;
-  // Link-level (negative) acknowledgement of a frame from dest.
-  void SendLinkAck(uint16_t dest, bool negative);
-  void SendLinkStatus(uint16_t dest);
+  // What the link layer needs to know of outstation src.
+  TLinkStation StationOf(uint16_t src) const;
+  // The link-level answer (ACK, NACK, LINK STATUS) to a frame from dest.
+  void SendLinkReply(uint16_t dest, uint8_t control);
   void SendAppConfirm(uint16_t dest, uint8_t appControl);
   // A warning about a frame from src.
   void LogWarning(const std::string& text, uint16_t src);
@@ -227,7 +229,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   uint32_t FTickInterval = kQueueInterval;
   std::atomic<int32_t> FMinimalInterval{0};
   TzymTimeout FIdleRecord{};
-  TLinkUserData FUserData;  // of the frame being handled; its storage is kept
+  TLinkSecondary FLink;  // the link layer's side of every outstation's link
   TReassemblyTable FReassembly;
   TMasterSettings FMasterSettings;
   std::vector<std::unique_ptr<TDutyLine>> FDuties;
@@ -246,10 +248,9 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   std::vector<TLaterFragment> FLater;
   size_t FLaterCount = 0;
   // Per outstation, under FReceiveLock: the unsolicited report with data
-  // that was confirmed last, and the CONFIRMED USER DATA frame taken last.
-  // The same octets again are a repeat of what was lost on its way back.
+  // that was confirmed last. The same octets again are a repeat of what was
+  // lost on its way back.
   TLastOctets FConfirmedReports;
-  TLastOctets FConfirmedFrames;
   THeardAddresses FHeard;  // outstations heard since the port opened
   // Taken last: the receive path and the queue both come to it.
   std::mutex FKeepAliveLock;

@@ -21,9 +21,6 @@ namespace zym {
 
 namespace {
 
-// Secondary control of the master's LINK STATUS answer: DIR set, PRM clear.
-constexpr uint8_t kCtrlLinkStatus = kCtrlDir | kLinkStatus;
-
 // Releases a lock taken by a lock call that hands out data.
 template <class Unlock>
 struct Finally {
@@ -98,7 +95,7 @@ void TSerialPortDM::ResetLine() {
   std::lock_guard<std::mutex> receiving(FReceiveLock);
   FBuffer.Clear();
   FReassembly.Reset();
-  FConfirmedFrames.Clear();
+  FLink.Reset();
   FConfirmedReports.Clear();
   FHeard.Clear();
   FIdleRecord.Restart();
@@ -152,81 +149,53 @@ bool TSerialPortDM::ExtractFrames(TDelivery& delivery) {
 
 void TSerialPortDM::OnBadHeader(const TLinkFrame& frame) {
   ++FCounters.BadHeaders;
-  const uint16_t own = OwnAddress();
-  if ((own != 0 && own != frame.Dest) || !Hears(frame.Src)) return;
+  const TLinkVerdict verdict = TLinkSecondary::TakeDamaged(frame, StationOf(frame.Src));
+  if (verdict.Outcome != TLinkOutcome::Damaged) return;
   LogWarning("Damaged link header discarded", frame.Src);
-  // The header cannot be trusted, but a primary frame that may have asked
-  // for an acknowledgement gets a negative one.
-  if (frame.Function() <= kLinkUnconfirmedUserData && TransmitsTo(frame.Src)) SendLinkAck(frame.Src, true);
+  if (verdict.Reply) SendLinkReply(frame.Src, *verdict.Reply);
 }
 
 bool TSerialPortDM::OnFrame(const TLinkFrame& frame, TDelivery& delivery) {
-  const uint16_t own = OwnAddress();
   if (!frame.FromMaster()) FHeard.Heard(frame.Src);
-  // Frames of a master (another one on a shared line, or our own echo) and
-  // frames for another station or from an outstation nobody asks are not ours.
-  if (frame.FromMaster() || (own != 0 && own != frame.Dest) || !Hears(frame.Src)) {
-    ++FCounters.Skipped;
-    return false;
-  }
-  LinkHeard(frame.Src);
-  // An outstation's ACK, NACK or LINK STATUS needs no answer and carries no data.
-  if (!frame.Primary()) return false;
-  const bool transmit = TransmitsTo(frame.Src);
-  switch (frame.Function()) {
-    case kLinkResetLinkStates:
-      FConfirmedFrames.Forget(frame.Src);
-      if (transmit) SendLinkAck(frame.Src, false);
-      return false;
-    case kLinkTestLinkStates:
-      if (transmit) SendLinkAck(frame.Src, false);
-      return false;
-    case kLinkRequestLinkStatus:
-      if (transmit) SendLinkStatus(frame.Src);
-      return false;
-    case kLinkConfirmedUserData:
-    case kLinkUnconfirmedUserData:
-      break;
-    default:
+  const TLinkVerdict verdict = FLink.Take(frame, StationOf(frame.Src));
+  if (verdict.Outcome != TLinkOutcome::NotOurs) LinkHeard(frame.Src);
+  if (verdict.Reply) SendLinkReply(frame.Src, *verdict.Reply);
+  switch (verdict.Outcome) {
+    case TLinkOutcome::NotOurs:
+    case TLinkOutcome::Unknown:
       ++FCounters.Skipped;
       return false;
-  }
-  const bool confirmed = frame.Function() == kLinkConfirmedUserData;
-  GatherUserData(frame.Octets, FUserData);
-  if (!FUserData.CrcOk) {
-    // The segment is lost, and with it the fragment it belonged to.
-    ++FCounters.CrcErrors;
-    FReassembly.Discard(frame.Src, frame.Dest);
-    LogWarning(Format(FOwner->Texts().FormatText(TTextId::InvalidCrc), FUserData.ComputedCrc, FUserData.ReceivedCrc),
-               frame.Src);
-    if (confirmed && transmit) SendLinkAck(frame.Src, true);
-    return false;
-  }
-  if (confirmed && transmit) SendLinkAck(frame.Src, false);
-  if (confirmed) {
-    // Sent again with the same frame count bit: its ACK was lost. The
-    // segment is in already; taking it twice would break its fragment.
-    if (FConfirmedFrames.Repeats(frame.Src, frame.Octets)) {
+    case TLinkOutcome::Service:
+    case TLinkOutcome::Damaged:
+      return false;
+    case TLinkOutcome::BadCrc:
+      // The segment is lost, and with it the fragment it belonged to.
+      ++FCounters.CrcErrors;
+      FReassembly.Discard(frame.Src, frame.Dest);
+      LogWarning(Format(FOwner->Texts().FormatText(TTextId::InvalidCrc), verdict.ComputedCrc, verdict.ReceivedCrc),
+                 frame.Src);
+      return false;
+    case TLinkOutcome::Repeat:
       ++FCounters.Skipped;
       LogWarning("Link frame sent again, acknowledged again and not taken twice", frame.Src);
       return false;
-    }
-    FConfirmedFrames.Remember(frame.Src, frame.Octets);
+    case TLinkOutcome::UserData:
+      break;
   }
-  return JoinSegment(frame, delivery);
+  return JoinSegment(frame, verdict.Segment, delivery);
 }
 
-bool TSerialPortDM::JoinSegment(const TLinkFrame& frame, TDelivery& delivery) {
-  TReassemblyTable::TEntry* entry = nullptr;
-  const TSegmentOutcome outcome = FReassembly.Push(frame.Src, frame.Dest, frame.Octets, FUserData.Data, entry);
+bool TSerialPortDM::JoinSegment(const TLinkFrame& frame, std::span<const uint8_t> segment, TDelivery& delivery) {
+  const TReassemblyTable::TPushed pushed = FReassembly.Push(frame.Src, frame.Dest, frame.Octets, segment);
+  const TSegmentOutcome& outcome = pushed.Outcome;
   if (outcome.Discard != TReassemblyDiscard::None) {
     ++FCounters.Discarded;
     LogWarning(std::string(ReassemblyDiscardText(outcome.Discard)), frame.Src);
   }
   if (outcome.Status != TSegmentStatus::Complete) return false;
-  const std::string frames = std::move(entry->Frames);
-  entry->Frames.clear();
-  return OnFragment(frame, entry->Reassembly.Fragment(), frames, delivery);
+  const std::string frames = std::move(pushed.Entry->Frames);
+  pushed.Entry->Frames.clear();
+  return OnFragment(frame, pushed.Entry->Reassembly.Fragment(), frames, delivery);
 }
 
 bool TSerialPortDM::OnFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
@@ -409,13 +378,12 @@ bool TSerialPortDM::TransmitsTo(uint16_t src) const {
                      [&](const auto& r) { return r->Enabled && Matches(r->Params.Address, src); });
 }
 
-void TSerialPortDM::SendLinkAck(uint16_t dest, bool negative) {
-  const TLinkHeader frame = MakeLinkHeader(negative ? kCtrlNack : kCtrlAck, dest, OwnAddress(), 0);
-  SendFrame(frame);
+void TSerialPortDM::SendLinkReply(uint16_t dest, uint8_t control) {
+  SendFrame(MakeLinkHeader(control, dest, OwnAddress(), 0));
 }
 
-void TSerialPortDM::SendLinkStatus(uint16_t dest) {
-  SendFrame(MakeLinkHeader(kCtrlLinkStatus, dest, OwnAddress(), 0));
+TLinkStation TSerialPortDM::StationOf(uint16_t src) const {
+  return TLinkStation{OwnAddress(), Hears(src), TransmitsTo(src)};
 }
 
 void TSerialPortDM::SendAppConfirm(uint16_t dest, uint8_t appControl) {
