@@ -21,6 +21,7 @@
 #include "common/zymTimeout.h"
 #include "common/zymTimerEx.h"
 #include "dnp3/LinkFrame.h"
+#include "dnp3/AppRouter.h"
 #include "dnp3/LinkKeepAlive.h"
 #include "dnp3/LinkSecondary.h"
 #include "dnp3/MasterDuties.h"
@@ -28,7 +29,6 @@
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
 #include "module/HeardAddresses.h"
-#include "dnp3/LastOctets.h"
 #include "platform/RWLock.h"
 #include "plugins/zymParsedData.h"
 #include "zymplugin.h"
@@ -175,10 +175,14 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   bool JoinSegment(const TLinkFrame& frame, std::span<const uint8_t> segment, TDelivery& delivery);
   bool OnFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
                   TDelivery& delivery);
-  // A RESPONSE: decoded for the request that waits for its sequence (or
-  // listens); true when it ended that request's wait.
-  bool OnSolicited(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
-                   TDelivery& delivery);
+  // An unsolicited report: decoded on its own account, or, sent again
+  // after a lost CONFIRM, confirmed again only.
+  bool OnReport(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
+                TDelivery& delivery);
+  // A response of route's request: decoded for it; true when it ended the
+  // request's wait.
+  bool OnAnswer(const TRoute& route, const TLinkFrame& frame, std::span<const uint8_t> fragment,
+                const std::string& frames, TDelivery& delivery);
   // With mayWait (a response that only ends its request's wait), the
   // fragment is put off (FLater) and decoded after the next request went
   // out, so the outstation works on that one meanwhile. Anything else is
@@ -194,12 +198,6 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // Sends the CONFIRM a fragment asks for, when its data reached the host
   // (`delivered`) or it carries none.
   void ConfirmFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, bool delivered);
-  // The request a solicited response from src with this application
-  // sequence belongs to, or none: in list order, one that waits for that
-  // sequence or one that only listens (and takes what it hears).
-  TRequestItem* AnsweredRequest(uint16_t src, uint8_t sequence) const;
-  // The request that waits for an answer from src, or none.
-  TRequestItem* WaitingRequest(uint16_t src) const;
   // Whether any request hears src, and whether the data source may send to it.
   bool Hears(uint16_t src) const;
   bool TransmitsTo(uint16_t src) const;
@@ -247,10 +245,10 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   };
   std::vector<TLaterFragment> FLater;
   size_t FLaterCount = 0;
-  // Per outstation, under FReceiveLock: the unsolicited report with data
-  // that was confirmed last. The same octets again are a repeat of what was
-  // lost on its way back.
-  TLastOctets FConfirmedReports;
+  TAppRouter FRouter;  // which request a fragment answers; under FReceiveLock
+  // The requests in the order fragments are matched to them: the master's
+  // own first, then the configured ones. Under the request list's lock.
+  std::vector<TRequestItem*> FRouted;
   THeardAddresses FHeard;  // outstations heard since the port opened
   // Taken last: the receive path and the queue both come to it.
   std::mutex FKeepAliveLock;

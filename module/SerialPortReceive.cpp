@@ -30,8 +30,6 @@ struct Finally {
 template <class Unlock>
 Finally(Unlock) -> Finally<Unlock>;
 
-bool Matches(uint16_t configured, uint16_t src) { return configured == 0 || configured == src; }
-
 }  // namespace
 
 // What one delivery hands back: the record whose Result list receives the
@@ -96,7 +94,7 @@ void TSerialPortDM::ResetLine() {
   FBuffer.Clear();
   FReassembly.Reset();
   FLink.Reset();
-  FConfirmedReports.Clear();
+  FRouter.Reset();
   FHeard.Clear();
   FIdleRecord.Restart();
   {
@@ -200,62 +198,53 @@ bool TSerialPortDM::JoinSegment(const TLinkFrame& frame, std::span<const uint8_t
 
 bool TSerialPortDM::OnFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
                                TDelivery& delivery) {
-  switch (FragmentKindOf(fragment)) {
-    case TFragmentKind::Unsolicited:
-      // Reported on the outstation's own account: it belongs to no request
-      // and ends no wait.
-      ++FCounters.Unsolicited;
-      if (FConfirmedReports.Repeats(frame.Src, fragment)) {
-        // Its data reached the host already: confirmed again, not twice in the data.
-        LogWarning(Format("Unsolicited response with sequence %d repeated, confirmed again and not decoded again",
-                          AppSequence(fragment[0])),
-                   frame.Src);
-        DeliverPutOff(delivery);
-        ConfirmFragment(frame, fragment, true);
-        return false;
-      }
-      Deliver(nullptr, frame, fragment, frames, delivery, false);
-      // What it announces may call for a step at once.
-      return DutyIin(frame.Src, fragment, true);
-    case TFragmentKind::Other:
-      ++FCounters.Skipped;
-      return false;
-    case TFragmentKind::TooShort: {
+  // A report on the outstation's own account needs no request list.
+  if (FragmentKindOf(fragment) == TFragmentKind::Unsolicited) return OnReport(frame, fragment, frames, delivery);
+  WriteGuard guard(FRequestLock);
+  const TRoute route = FRouter.Route(frame.Src, fragment, FRouted);
+  switch (route.Kind) {
+    case TRouteKind::Answer:
+      return OnAnswer(route, frame, fragment, frames, delivery);
+    case TRouteKind::TooShort:
       // Cannot be a response: the decoder says so, and it ends no wait.
       ++FCounters.Skipped;
-      WriteGuard guard(FRequestLock);
-      const TRequestItem* request = WaitingRequest(frame.Src);
-      Deliver(request ? &request->Params : nullptr, frame, fragment, frames, delivery, false);
+      Deliver(route.Request ? &route.Request->Params : nullptr, frame, fragment, frames, delivery, false);
       return false;
-    }
-    case TFragmentKind::Solicited:
-      break;
+    case TRouteKind::Stale:
+      ++FCounters.Stale;
+      LogWarning(route.Warning, frame.Src);
+      return false;
+    default:
+      ++FCounters.Skipped;
+      return false;
   }
-  return OnSolicited(frame, fragment, frames, delivery);
 }
 
-bool TSerialPortDM::OnSolicited(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
-                                TDelivery& delivery) {
-  WriteGuard guard(FRequestLock);
-  const uint8_t control = fragment[0];
-  const uint8_t sequence = AppSequence(control);
-  TRequestItem* request = AnsweredRequest(frame.Src, sequence);
-  if (!request) {
-    ++FCounters.Stale;
-    const TRequestItem* waiting = WaitingRequest(frame.Src);
-    LogWarning(waiting ? Format("Response with sequence %d does not answer the request waiting for sequence %d, "
-                                "dropped",
-                                sequence, waiting->AwaitedSeq)
-                       : Format("Response with sequence %d while no request waits, dropped", sequence),
-               frame.Src);
+bool TSerialPortDM::OnReport(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
+                             TDelivery& delivery) {
+  // It belongs to no request and ends no wait.
+  ++FCounters.Unsolicited;
+  const TRoute route = FRouter.Route(frame.Src, fragment, {});
+  if (route.Kind == TRouteKind::RepeatedReport) {
+    LogWarning(route.Warning, frame.Src);
+    DeliverPutOff(delivery);
+    ConfirmFragment(frame, fragment, true);
     return false;
   }
+  Deliver(nullptr, frame, fragment, frames, delivery, false);
+  // What it announces may call for a step at once.
+  return DutyIin(frame.Src, fragment, true);
+}
+
+bool TSerialPortDM::OnAnswer(const TRoute& route, const TLinkFrame& frame, std::span<const uint8_t> fragment,
+                             const std::string& frames, TDelivery& delivery) {
+  TRequestItem* request = route.Request;
+  const uint8_t control = fragment[0];
   TDutyLine* line = LineOf(request);
   if (!line || DutyReadsData(line->Step)) {
     // Without a confirm to send after it, the answer that ends a wait need
     // not hold up the next request.
-    const bool endsWait = request->Enabled && AppFinalFragment(control) && !AppConfirmRequested(control);
-    Deliver(&request->Params, frame, fragment, frames, delivery, endsWait);
+    Deliver(&request->Params, frame, fragment, frames, delivery, route.MayWait);
   } else {
     DeliverPutOff(delivery);  // what waits goes first
     ConfirmFragment(frame, fragment, true);  // a write's answer holds no data for the host
@@ -271,7 +260,7 @@ bool TSerialPortDM::OnSolicited(const TLinkFrame& frame, std::span<const uint8_t
   request->TimeoutRecord.Restart();
   if (!AppFinalFragment(control)) {
     // The response goes on in a fragment with the next sequence.
-    request->AwaitedSeq = NextAppSequence(sequence);
+    request->AwaitedSeq = NextAppSequence(AppSequence(control));
     return false;
   }
   request->Waiting = false;
@@ -331,51 +320,32 @@ void TSerialPortDM::DecodeAndDeliver(const TRequestParameters* request, const TL
 }
 
 void TSerialPortDM::ConfirmFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, bool delivered) {
-  if (fragment.empty() || !AppConfirmRequested(fragment[0]) || !TransmitsTo(frame.Src)) return;
-  // A confirmed fragment is gone from the outstation: only data that reached
-  // the host (or a fragment without any) is confirmed.
-  if (delivered || !CarriesObjects(fragment)) {
-    ++FCounters.Confirms;
-    if ((fragment[0] & kAppUns) && CarriesObjects(fragment)) FConfirmedReports.Remember(frame.Src, fragment);
-    SendAppConfirm(frame.Src, fragment[0]);
-  } else {
-    ++FCounters.Unconfirmed;
-    LogWarning(Format("Response with sequence %d not confirmed: its data did not reach the host",
-                      AppSequence(fragment[0])),
-               frame.Src);
+  switch (FRouter.AfterDelivery(frame.Src, fragment, delivered, TransmitsTo(frame.Src))) {
+    case TConfirmAction::None:
+      return;
+    case TConfirmAction::Confirm:
+      ++FCounters.Confirms;
+      SendAppConfirm(frame.Src, fragment[0]);
+      return;
+    case TConfirmAction::Withhold:
+      ++FCounters.Unconfirmed;
+      LogWarning(Format("Response with sequence %d not confirmed: its data did not reach the host",
+                        AppSequence(fragment[0])),
+                 frame.Src);
+      return;
   }
-}
-
-TRequestItem* TSerialPortDM::AnsweredRequest(uint16_t src, uint8_t sequence) const {
-  for (const auto& line : FDuties)
-    if (line->Request.Waiting && line->Request.AwaitedSeq == sequence && line->Duties.Address() == src)
-      return &line->Request;
-  for (const auto& item : FRequests) {
-    TRequestItem& r = *item;
-    if (!Matches(r.Params.Address, src)) continue;
-    if (!r.Enabled || (r.Waiting && r.AwaitedSeq == sequence)) return &r;
-  }
-  return nullptr;
-}
-
-TRequestItem* TSerialPortDM::WaitingRequest(uint16_t src) const {
-  for (const auto& line : FDuties)
-    if (line->Request.Waiting && line->Duties.Address() == src) return &line->Request;
-  for (const auto& item : FRequests)
-    if (item->Enabled && item->Waiting && Matches(item->Params.Address, src)) return item.get();
-  return nullptr;
 }
 
 bool TSerialPortDM::Hears(uint16_t src) const {
   return std::any_of(FRequests.begin(), FRequests.end(),
-                     [&](const auto& r) { return Matches(r->Params.Address, src); });
+                     [&](const auto& r) { return AddressMatches(r->Params.Address, src); });
 }
 
 // A data source whose requests for an outstation only listen never sends it
 // anything: no acknowledgement, no confirm.
 bool TSerialPortDM::TransmitsTo(uint16_t src) const {
   return std::any_of(FRequests.begin(), FRequests.end(),
-                     [&](const auto& r) { return r->Enabled && Matches(r->Params.Address, src); });
+                     [&](const auto& r) { return r->Enabled && AddressMatches(r->Params.Address, src); });
 }
 
 void TSerialPortDM::SendLinkReply(uint16_t dest, uint8_t control) {
