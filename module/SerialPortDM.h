@@ -29,6 +29,7 @@
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
 #include "module/HeardAddresses.h"
+#include "module/PutOffFragments.h"
 #include "platform/RWLock.h"
 #include "plugins/zymParsedData.h"
 #include "zymplugin.h"
@@ -130,7 +131,8 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // from another thread every switch is a message to the timer's thread.
   void SetQueueRunning(bool run);
   uint16_t OwnAddress() const;
-  // Steps 5 to 8 of a tick, under the request list's exclusive lock.
+  // What a tick does once the queue may run: time-outs, the master's own
+  // steps, the next request due. Under the request list's exclusive lock.
   void RunQueue();
   // The first request at or after `from` that the queue must look at now.
   int FindDue(int from, uint64_t now) const;
@@ -184,7 +186,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   bool OnAnswer(const TRoute& route, const TLinkFrame& frame, std::span<const uint8_t> fragment,
                 const std::string& frames, TDelivery& delivery);
   // With mayWait (a response that only ends its request's wait), the
-  // fragment is put off (FLater) and decoded after the next request went
+  // fragment is put off and decoded after the next request went
   // out, so the outstation works on that one meanwhile. Anything else is
   // decoded at once, after the fragments put off before it.
   void Deliver(const TRequestParameters* request, const TLinkFrame& frame, std::span<const uint8_t> fragment,
@@ -234,17 +236,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // The packet being filled; under FReceiveLock. Kept, so that its items
   // and their names are filled again fragment after fragment.
   TParsedDataList FPacket;
-  // Responses put off until the next request went out, each with its own
-  // copy of what decoding needs; under FReceiveLock. The first FLaterCount
-  // are waiting; all keep their storage.
-  struct TLaterFragment {
-    const TRequestParameters* Request = nullptr;
-    TLinkFrame Frame;  // its addresses; the octets are gone
-    std::vector<uint8_t> Fragment;
-    std::string Frames;
-  };
-  std::vector<TLaterFragment> FLater;
-  size_t FLaterCount = 0;
+  TPutOffFragments FLater;  // under FReceiveLock
   TAppRouter FRouter;  // which request a fragment answers; under FReceiveLock
   // The requests in the order fragments are matched to them: the master's
   // own first, then the configured ones. Under the request list's lock.

@@ -51,7 +51,7 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
     FIdleRecord.Restart();
     ReadGuard requests(FRequestLock);
     FPacket.Clear();
-    FLaterCount = 0;
+    FLater.Clear();
     TDelivery delivery{rec, FPacket};
     // The host hands the octets in the same Data block that the packets'
     // text then goes back in: once a packet went back, the delivery may be
@@ -276,20 +276,12 @@ void TSerialPortDM::Deliver(const TRequestParameters* request, const TLinkFrame&
     DecodeAndDeliver(request, frame, fragment, frames, delivery);
     return;
   }
-  if (FLaterCount == FLater.size()) FLater.emplace_back();
-  TLaterFragment& later = FLater[FLaterCount++];
-  later.Request = request;
-  later.Frame = TLinkFrame{frame.Control, frame.Dest, frame.Src, {}};
-  later.Fragment.assign(fragment.begin(), fragment.end());
-  later.Frames.assign(frames);
+  FLater.Add(request, frame, fragment, frames);
 }
 
 void TSerialPortDM::DeliverPutOff(TDelivery& delivery) {
-  const size_t count = std::exchange(FLaterCount, 0);
-  for (size_t i = 0; i < count; ++i) {
-    const TLaterFragment& later = FLater[i];
+  for (const TPutOffFragments::TEntry& later : FLater.Take())
     DecodeAndDeliver(later.Request, later.Frame, later.Fragment, later.Frames, delivery);
-  }
 }
 
 void TSerialPortDM::DecodeAndDeliver(const TRequestParameters* request, const TLinkFrame& frame,
