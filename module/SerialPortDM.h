@@ -131,7 +131,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // from another thread every switch is a message to the timer's thread.
   void SetQueueRunning(bool run);
   uint16_t OwnAddress() const;
-  // What a tick does once the queue may run: time-outs, the master's own
+  // What a tick does once the queue may run: the links' keep-alive, time-outs, the master's own
   // steps, the next request due. Under the request list's exclusive lock.
   void RunQueue();
   // The first request at or after `from` that the queue must look at now.
