@@ -61,4 +61,8 @@ struct TRequestItem {
 
 using TRequestList = std::vector<std::unique_ptr<TRequestItem>>;
 
+// Whether a request for `configured` hears outstation src: one for
+// address 0 hears every outstation.
+constexpr bool AddressMatches(uint16_t configured, uint16_t src) { return configured == 0 || configured == src; }
+
 }  // namespace zym

@@ -83,10 +83,9 @@ bool TReassemblyTable::OtherInProgress(const TEntry& entry) const {
                      [&](const auto& e) { return e.get() != &entry && e->Reassembly.InProgress(); });
 }
 
-TSegmentOutcome TReassemblyTable::Push(uint16_t src, uint16_t dest, std::span<const uint8_t> frame,
-                                       std::span<const uint8_t> segment, TEntry*& entry) {
+TReassemblyTable::TPushed TReassemblyTable::Push(uint16_t src, uint16_t dest, std::span<const uint8_t> frame,
+                                                 std::span<const uint8_t> segment) {
   TEntry& e = For(src, dest);
-  entry = &e;
   if (!segment.empty() && (segment[0] & kTransportFir)) e.Frames.clear();
   TSegmentOutcome outcome = e.Reassembly.Push(segment);
   if (outcome.Status == TSegmentStatus::Dropped) {
@@ -96,7 +95,7 @@ TSegmentOutcome TReassemblyTable::Push(uint16_t src, uint16_t dest, std::span<co
   } else if (outcome.Status != TSegmentStatus::Ignored) {
     e.Frames.append(reinterpret_cast<const char*>(frame.data()), frame.size());
   }
-  return outcome;
+  return {outcome, &e};
 }
 
 void TReassemblyTable::Discard(uint16_t src, uint16_t dest) {

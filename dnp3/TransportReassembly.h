@@ -90,11 +90,14 @@ class TReassemblyTable {
     uint64_t LastUse = 0;
   };
 
+  struct TPushed {
+    TSegmentOutcome Outcome;
+    TEntry* Entry = nullptr;  // the entry the segment went to
+  };
   // Feeds the segment of a frame from src to dest, whose octets are frame.
-  // With a Complete outcome, entry's Reassembly holds the fragment and its
-  // Frames the octets it came in.
-  TSegmentOutcome Push(uint16_t src, uint16_t dest, std::span<const uint8_t> frame,
-                       std::span<const uint8_t> segment, TEntry*& entry);
+  // With a Complete outcome, the entry's Reassembly holds the fragment and
+  // its Frames the octets it came in.
+  TPushed Push(uint16_t src, uint16_t dest, std::span<const uint8_t> frame, std::span<const uint8_t> segment);
   // Forgets the partial fragment of src to dest (a segment of it was lost).
   void Discard(uint16_t src, uint16_t dest);
   void Reset() { entries_.clear(); }

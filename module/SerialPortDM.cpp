@@ -37,6 +37,7 @@ TSerialPortDM::~TSerialPortDM() {
   FreeTimer(FQueue);
   WriteGuard guard(FRequestLock);
   FSender.ForgetLastRequest();
+  FRouted.clear();
   FDuties.clear();
   FRequests.clear();
 }
@@ -86,6 +87,9 @@ void TSerialPortDM::SetRequests(TRequestList requests) {
   FQueuePos = -1;
   FIdleUntil = 0;
   BuildDuties();
+  FRouted.clear();
+  for (const auto& line : FDuties) FRouted.push_back(&line->Request);
+  for (const auto& r : FRequests) FRouted.push_back(r.get());
   BuildKeepAlive();
 }
 

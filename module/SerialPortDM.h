@@ -21,13 +21,15 @@
 #include "common/zymTimeout.h"
 #include "common/zymTimerEx.h"
 #include "dnp3/LinkFrame.h"
+#include "dnp3/AppRouter.h"
 #include "dnp3/LinkKeepAlive.h"
+#include "dnp3/LinkSecondary.h"
 #include "dnp3/MasterDuties.h"
 #include "dnp3/RequestLoader.h"
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
 #include "module/HeardAddresses.h"
-#include "module/LastOctets.h"
+#include "module/PutOffFragments.h"
 #include "platform/RWLock.h"
 #include "plugins/zymParsedData.h"
 #include "zymplugin.h"
@@ -129,7 +131,8 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // from another thread every switch is a message to the timer's thread.
   void SetQueueRunning(bool run);
   uint16_t OwnAddress() const;
-  // Steps 5 to 8 of a tick, under the request list's exclusive lock.
+  // What a tick does once the queue may run: the links' keep-alive, time-outs, the master's own
+  // steps, the next request due. Under the request list's exclusive lock.
   void RunQueue();
   // The first request at or after `from` that the queue must look at now.
   int FindDue(int from, uint64_t now) const;
@@ -171,15 +174,19 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   void OnBadHeader(const TLinkFrame& frame);
   // The link layer of one frame; true when the queue has work (see ExtractFrames).
   bool OnFrame(const TLinkFrame& frame, TDelivery& delivery);
-  bool JoinSegment(const TLinkFrame& frame, TDelivery& delivery);
+  bool JoinSegment(const TLinkFrame& frame, std::span<const uint8_t> segment, TDelivery& delivery);
   bool OnFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
                   TDelivery& delivery);
-  // A RESPONSE: decoded for the request that waits for its sequence (or
-  // listens); true when it ended that request's wait.
-  bool OnSolicited(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
-                   TDelivery& delivery);
+  // An unsolicited report: decoded on its own account, or, sent again
+  // after a lost CONFIRM, confirmed again only.
+  bool OnReport(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
+                TDelivery& delivery);
+  // A response of route's request: decoded for it; true when it ended the
+  // request's wait.
+  bool OnAnswer(const TRoute& route, const TLinkFrame& frame, std::span<const uint8_t> fragment,
+                const std::string& frames, TDelivery& delivery);
   // With mayWait (a response that only ends its request's wait), the
-  // fragment is put off (FLater) and decoded after the next request went
+  // fragment is put off and decoded after the next request went
   // out, so the outstation works on that one meanwhile. Anything else is
   // decoded at once, after the fragments put off before it.
   void Deliver(const TRequestParameters* request, const TLinkFrame& frame, std::span<const uint8_t> fragment,
@@ -193,18 +200,13 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // Sends the CONFIRM a fragment asks for, when its data reached the host
   // (`delivered`) or it carries none.
   void ConfirmFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, bool delivered);
-  // The request a solicited response from src with this application
-  // sequence belongs to, or none: in list order, one that waits for that
-  // sequence or one that only listens (and takes what it hears).
-  TRequestItem* AnsweredRequest(uint16_t src, uint8_t sequence) const;
-  // The request that waits for an answer from src, or none.
-  TRequestItem* WaitingRequest(uint16_t src) const;
   // Whether any request hears src, and whether the data source may send to it.
   bool Hears(uint16_t src) const;
   bool TransmitsTo(uint16_t src) const;
-  // Link-level (negative) acknowledgement of a frame from dest.
-  void SendLinkAck(uint16_t dest, bool negative);
-  void SendLinkStatus(uint16_t dest);
+  // What the link layer needs to know of outstation src.
+  TLinkStation StationOf(uint16_t src) const;
+  // The link-level answer (ACK, NACK, LINK STATUS) to a frame from dest.
+  void SendLinkReply(uint16_t dest, uint8_t control);
   void SendAppConfirm(uint16_t dest, uint8_t appControl);
   // A warning about a frame from src.
   void LogWarning(const std::string& text, uint16_t src);
@@ -227,29 +229,18 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   uint32_t FTickInterval = kQueueInterval;
   std::atomic<int32_t> FMinimalInterval{0};
   TzymTimeout FIdleRecord{};
-  TLinkUserData FUserData;  // of the frame being handled; its storage is kept
+  TLinkSecondary FLink;  // the link layer's side of every outstation's link
   TReassemblyTable FReassembly;
   TMasterSettings FMasterSettings;
   std::vector<std::unique_ptr<TDutyLine>> FDuties;
   // The packet being filled; under FReceiveLock. Kept, so that its items
   // and their names are filled again fragment after fragment.
   TParsedDataList FPacket;
-  // Responses put off until the next request went out, each with its own
-  // copy of what decoding needs; under FReceiveLock. The first FLaterCount
-  // are waiting; all keep their storage.
-  struct TLaterFragment {
-    const TRequestParameters* Request = nullptr;
-    TLinkFrame Frame;  // its addresses; the octets are gone
-    std::vector<uint8_t> Fragment;
-    std::string Frames;
-  };
-  std::vector<TLaterFragment> FLater;
-  size_t FLaterCount = 0;
-  // Per outstation, under FReceiveLock: the unsolicited report with data
-  // that was confirmed last, and the CONFIRMED USER DATA frame taken last.
-  // The same octets again are a repeat of what was lost on its way back.
-  TLastOctets FConfirmedReports;
-  TLastOctets FConfirmedFrames;
+  TPutOffFragments FLater;  // under FReceiveLock
+  TAppRouter FRouter;  // which request a fragment answers; under FReceiveLock
+  // The requests in the order fragments are matched to them: the master's
+  // own first, then the configured ones. Under the request list's lock.
+  std::vector<TRequestItem*> FRouted;
   THeardAddresses FHeard;  // outstations heard since the port opened
   // Taken last: the receive path and the queue both come to it.
   std::mutex FKeepAliveLock;

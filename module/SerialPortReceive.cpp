@@ -21,9 +21,6 @@ namespace zym {
 
 namespace {
 
-// Secondary control of the master's LINK STATUS answer: DIR set, PRM clear.
-constexpr uint8_t kCtrlLinkStatus = kCtrlDir | kLinkStatus;
-
 // Releases a lock taken by a lock call that hands out data.
 template <class Unlock>
 struct Finally {
@@ -32,8 +29,6 @@ struct Finally {
 };
 template <class Unlock>
 Finally(Unlock) -> Finally<Unlock>;
-
-bool Matches(uint16_t configured, uint16_t src) { return configured == 0 || configured == src; }
 
 }  // namespace
 
@@ -56,7 +51,7 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
     FIdleRecord.Restart();
     ReadGuard requests(FRequestLock);
     FPacket.Clear();
-    FLaterCount = 0;
+    FLater.Clear();
     TDelivery delivery{rec, FPacket};
     // The host hands the octets in the same Data block that the packets'
     // text then goes back in: once a packet went back, the delivery may be
@@ -98,8 +93,8 @@ void TSerialPortDM::ResetLine() {
   std::lock_guard<std::mutex> receiving(FReceiveLock);
   FBuffer.Clear();
   FReassembly.Reset();
-  FConfirmedFrames.Clear();
-  FConfirmedReports.Clear();
+  FLink.Reset();
+  FRouter.Reset();
   FHeard.Clear();
   FIdleRecord.Restart();
   {
@@ -152,141 +147,104 @@ bool TSerialPortDM::ExtractFrames(TDelivery& delivery) {
 
 void TSerialPortDM::OnBadHeader(const TLinkFrame& frame) {
   ++FCounters.BadHeaders;
-  const uint16_t own = OwnAddress();
-  if ((own != 0 && own != frame.Dest) || !Hears(frame.Src)) return;
+  const TLinkVerdict verdict = TLinkSecondary::TakeDamaged(frame, StationOf(frame.Src));
+  if (verdict.Outcome != TLinkOutcome::Damaged) return;
   LogWarning("Damaged link header discarded", frame.Src);
-  // The header cannot be trusted, but a primary frame that may have asked
-  // for an acknowledgement gets a negative one.
-  if (frame.Function() <= kLinkUnconfirmedUserData && TransmitsTo(frame.Src)) SendLinkAck(frame.Src, true);
+  if (verdict.Reply) SendLinkReply(frame.Src, *verdict.Reply);
 }
 
 bool TSerialPortDM::OnFrame(const TLinkFrame& frame, TDelivery& delivery) {
-  const uint16_t own = OwnAddress();
   if (!frame.FromMaster()) FHeard.Heard(frame.Src);
-  // Frames of a master (another one on a shared line, or our own echo) and
-  // frames for another station or from an outstation nobody asks are not ours.
-  if (frame.FromMaster() || (own != 0 && own != frame.Dest) || !Hears(frame.Src)) {
-    ++FCounters.Skipped;
-    return false;
-  }
-  LinkHeard(frame.Src);
-  // An outstation's ACK, NACK or LINK STATUS needs no answer and carries no data.
-  if (!frame.Primary()) return false;
-  const bool transmit = TransmitsTo(frame.Src);
-  switch (frame.Function()) {
-    case kLinkResetLinkStates:
-      FConfirmedFrames.Forget(frame.Src);
-      if (transmit) SendLinkAck(frame.Src, false);
-      return false;
-    case kLinkTestLinkStates:
-      if (transmit) SendLinkAck(frame.Src, false);
-      return false;
-    case kLinkRequestLinkStatus:
-      if (transmit) SendLinkStatus(frame.Src);
-      return false;
-    case kLinkConfirmedUserData:
-    case kLinkUnconfirmedUserData:
-      break;
-    default:
+  const TLinkVerdict verdict = FLink.Take(frame, StationOf(frame.Src));
+  if (verdict.Outcome != TLinkOutcome::NotOurs) LinkHeard(frame.Src);
+  if (verdict.Reply) SendLinkReply(frame.Src, *verdict.Reply);
+  switch (verdict.Outcome) {
+    case TLinkOutcome::NotOurs:
+    case TLinkOutcome::Unknown:
       ++FCounters.Skipped;
       return false;
-  }
-  const bool confirmed = frame.Function() == kLinkConfirmedUserData;
-  GatherUserData(frame.Octets, FUserData);
-  if (!FUserData.CrcOk) {
-    // The segment is lost, and with it the fragment it belonged to.
-    ++FCounters.CrcErrors;
-    FReassembly.Discard(frame.Src, frame.Dest);
-    LogWarning(Format(FOwner->Texts().FormatText(TTextId::InvalidCrc), FUserData.ComputedCrc, FUserData.ReceivedCrc),
-               frame.Src);
-    if (confirmed && transmit) SendLinkAck(frame.Src, true);
-    return false;
-  }
-  if (confirmed && transmit) SendLinkAck(frame.Src, false);
-  if (confirmed) {
-    // Sent again with the same frame count bit: its ACK was lost. The
-    // segment is in already; taking it twice would break its fragment.
-    if (FConfirmedFrames.Repeats(frame.Src, frame.Octets)) {
+    case TLinkOutcome::Service:
+    case TLinkOutcome::Damaged:
+      return false;
+    case TLinkOutcome::BadCrc:
+      // The segment is lost, and with it the fragment it belonged to.
+      ++FCounters.CrcErrors;
+      FReassembly.Discard(frame.Src, frame.Dest);
+      LogWarning(Format(FOwner->Texts().FormatText(TTextId::InvalidCrc), verdict.ComputedCrc, verdict.ReceivedCrc),
+                 frame.Src);
+      return false;
+    case TLinkOutcome::Repeat:
       ++FCounters.Skipped;
       LogWarning("Link frame sent again, acknowledged again and not taken twice", frame.Src);
       return false;
-    }
-    FConfirmedFrames.Remember(frame.Src, frame.Octets);
+    case TLinkOutcome::UserData:
+      break;
   }
-  return JoinSegment(frame, delivery);
+  return JoinSegment(frame, verdict.Segment, delivery);
 }
 
-bool TSerialPortDM::JoinSegment(const TLinkFrame& frame, TDelivery& delivery) {
-  TReassemblyTable::TEntry* entry = nullptr;
-  const TSegmentOutcome outcome = FReassembly.Push(frame.Src, frame.Dest, frame.Octets, FUserData.Data, entry);
+bool TSerialPortDM::JoinSegment(const TLinkFrame& frame, std::span<const uint8_t> segment, TDelivery& delivery) {
+  const TReassemblyTable::TPushed pushed = FReassembly.Push(frame.Src, frame.Dest, frame.Octets, segment);
+  const TSegmentOutcome& outcome = pushed.Outcome;
   if (outcome.Discard != TReassemblyDiscard::None) {
     ++FCounters.Discarded;
     LogWarning(std::string(ReassemblyDiscardText(outcome.Discard)), frame.Src);
   }
   if (outcome.Status != TSegmentStatus::Complete) return false;
-  const std::string frames = std::move(entry->Frames);
-  entry->Frames.clear();
-  return OnFragment(frame, entry->Reassembly.Fragment(), frames, delivery);
+  const std::string frames = std::move(pushed.Entry->Frames);
+  pushed.Entry->Frames.clear();
+  return OnFragment(frame, pushed.Entry->Reassembly.Fragment(), frames, delivery);
 }
 
 bool TSerialPortDM::OnFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
                                TDelivery& delivery) {
-  switch (FragmentKindOf(fragment)) {
-    case TFragmentKind::Unsolicited:
-      // Reported on the outstation's own account: it belongs to no request
-      // and ends no wait.
-      ++FCounters.Unsolicited;
-      if (FConfirmedReports.Repeats(frame.Src, fragment)) {
-        // Its data reached the host already: confirmed again, not twice in the data.
-        LogWarning(Format("Unsolicited response with sequence %d repeated, confirmed again and not decoded again",
-                          AppSequence(fragment[0])),
-                   frame.Src);
-        DeliverPutOff(delivery);
-        ConfirmFragment(frame, fragment, true);
-        return false;
-      }
-      Deliver(nullptr, frame, fragment, frames, delivery, false);
-      // What it announces may call for a step at once.
-      return DutyIin(frame.Src, fragment, true);
-    case TFragmentKind::Other:
-      ++FCounters.Skipped;
-      return false;
-    case TFragmentKind::TooShort: {
+  // A report on the outstation's own account needs no request list.
+  if (FragmentKindOf(fragment) == TFragmentKind::Unsolicited) return OnReport(frame, fragment, frames, delivery);
+  WriteGuard guard(FRequestLock);
+  const TRoute route = FRouter.Route(frame.Src, fragment, FRouted);
+  switch (route.Kind) {
+    case TRouteKind::Answer:
+      return OnAnswer(route, frame, fragment, frames, delivery);
+    case TRouteKind::TooShort:
       // Cannot be a response: the decoder says so, and it ends no wait.
       ++FCounters.Skipped;
-      WriteGuard guard(FRequestLock);
-      const TRequestItem* request = WaitingRequest(frame.Src);
-      Deliver(request ? &request->Params : nullptr, frame, fragment, frames, delivery, false);
+      Deliver(route.Request ? &route.Request->Params : nullptr, frame, fragment, frames, delivery, false);
       return false;
-    }
-    case TFragmentKind::Solicited:
-      break;
+    case TRouteKind::Stale:
+      ++FCounters.Stale;
+      LogWarning(route.Warning, frame.Src);
+      return false;
+    default:
+      ++FCounters.Skipped;
+      return false;
   }
-  return OnSolicited(frame, fragment, frames, delivery);
 }
 
-bool TSerialPortDM::OnSolicited(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
-                                TDelivery& delivery) {
-  WriteGuard guard(FRequestLock);
-  const uint8_t control = fragment[0];
-  const uint8_t sequence = AppSequence(control);
-  TRequestItem* request = AnsweredRequest(frame.Src, sequence);
-  if (!request) {
-    ++FCounters.Stale;
-    const TRequestItem* waiting = WaitingRequest(frame.Src);
-    LogWarning(waiting ? Format("Response with sequence %d does not answer the request waiting for sequence %d, "
-                                "dropped",
-                                sequence, waiting->AwaitedSeq)
-                       : Format("Response with sequence %d while no request waits, dropped", sequence),
-               frame.Src);
+bool TSerialPortDM::OnReport(const TLinkFrame& frame, std::span<const uint8_t> fragment, const std::string& frames,
+                             TDelivery& delivery) {
+  // It belongs to no request and ends no wait.
+  ++FCounters.Unsolicited;
+  const TRoute route = FRouter.Route(frame.Src, fragment, {});
+  if (route.Kind == TRouteKind::RepeatedReport) {
+    LogWarning(route.Warning, frame.Src);
+    DeliverPutOff(delivery);
+    ConfirmFragment(frame, fragment, true);
     return false;
   }
+  Deliver(nullptr, frame, fragment, frames, delivery, false);
+  // What it announces may call for a step at once.
+  return DutyIin(frame.Src, fragment, true);
+}
+
+bool TSerialPortDM::OnAnswer(const TRoute& route, const TLinkFrame& frame, std::span<const uint8_t> fragment,
+                             const std::string& frames, TDelivery& delivery) {
+  TRequestItem* request = route.Request;
+  const uint8_t control = fragment[0];
   TDutyLine* line = LineOf(request);
   if (!line || DutyReadsData(line->Step)) {
     // Without a confirm to send after it, the answer that ends a wait need
     // not hold up the next request.
-    const bool endsWait = request->Enabled && AppFinalFragment(control) && !AppConfirmRequested(control);
-    Deliver(&request->Params, frame, fragment, frames, delivery, endsWait);
+    Deliver(&request->Params, frame, fragment, frames, delivery, route.MayWait);
   } else {
     DeliverPutOff(delivery);  // what waits goes first
     ConfirmFragment(frame, fragment, true);  // a write's answer holds no data for the host
@@ -302,7 +260,7 @@ bool TSerialPortDM::OnSolicited(const TLinkFrame& frame, std::span<const uint8_t
   request->TimeoutRecord.Restart();
   if (!AppFinalFragment(control)) {
     // The response goes on in a fragment with the next sequence.
-    request->AwaitedSeq = NextAppSequence(sequence);
+    request->AwaitedSeq = NextAppSequence(AppSequence(control));
     return false;
   }
   request->Waiting = false;
@@ -318,20 +276,12 @@ void TSerialPortDM::Deliver(const TRequestParameters* request, const TLinkFrame&
     DecodeAndDeliver(request, frame, fragment, frames, delivery);
     return;
   }
-  if (FLaterCount == FLater.size()) FLater.emplace_back();
-  TLaterFragment& later = FLater[FLaterCount++];
-  later.Request = request;
-  later.Frame = TLinkFrame{frame.Control, frame.Dest, frame.Src, {}};
-  later.Fragment.assign(fragment.begin(), fragment.end());
-  later.Frames.assign(frames);
+  FLater.Add(request, frame, fragment, frames);
 }
 
 void TSerialPortDM::DeliverPutOff(TDelivery& delivery) {
-  const size_t count = std::exchange(FLaterCount, 0);
-  for (size_t i = 0; i < count; ++i) {
-    const TLaterFragment& later = FLater[i];
+  for (const TPutOffFragments::TEntry& later : FLater.Take())
     DecodeAndDeliver(later.Request, later.Frame, later.Fragment, later.Frames, delivery);
-  }
 }
 
 void TSerialPortDM::DecodeAndDeliver(const TRequestParameters* request, const TLinkFrame& frame,
@@ -362,60 +312,40 @@ void TSerialPortDM::DecodeAndDeliver(const TRequestParameters* request, const TL
 }
 
 void TSerialPortDM::ConfirmFragment(const TLinkFrame& frame, std::span<const uint8_t> fragment, bool delivered) {
-  if (fragment.empty() || !AppConfirmRequested(fragment[0]) || !TransmitsTo(frame.Src)) return;
-  // A confirmed fragment is gone from the outstation: only data that reached
-  // the host (or a fragment without any) is confirmed.
-  if (delivered || !CarriesObjects(fragment)) {
-    ++FCounters.Confirms;
-    if ((fragment[0] & kAppUns) && CarriesObjects(fragment)) FConfirmedReports.Remember(frame.Src, fragment);
-    SendAppConfirm(frame.Src, fragment[0]);
-  } else {
-    ++FCounters.Unconfirmed;
-    LogWarning(Format("Response with sequence %d not confirmed: its data did not reach the host",
-                      AppSequence(fragment[0])),
-               frame.Src);
+  switch (FRouter.AfterDelivery(frame.Src, fragment, delivered, TransmitsTo(frame.Src))) {
+    case TConfirmAction::None:
+      return;
+    case TConfirmAction::Confirm:
+      ++FCounters.Confirms;
+      SendAppConfirm(frame.Src, fragment[0]);
+      return;
+    case TConfirmAction::Withhold:
+      ++FCounters.Unconfirmed;
+      LogWarning(Format("Response with sequence %d not confirmed: its data did not reach the host",
+                        AppSequence(fragment[0])),
+                 frame.Src);
+      return;
   }
-}
-
-TRequestItem* TSerialPortDM::AnsweredRequest(uint16_t src, uint8_t sequence) const {
-  for (const auto& line : FDuties)
-    if (line->Request.Waiting && line->Request.AwaitedSeq == sequence && line->Duties.Address() == src)
-      return &line->Request;
-  for (const auto& item : FRequests) {
-    TRequestItem& r = *item;
-    if (!Matches(r.Params.Address, src)) continue;
-    if (!r.Enabled || (r.Waiting && r.AwaitedSeq == sequence)) return &r;
-  }
-  return nullptr;
-}
-
-TRequestItem* TSerialPortDM::WaitingRequest(uint16_t src) const {
-  for (const auto& line : FDuties)
-    if (line->Request.Waiting && line->Duties.Address() == src) return &line->Request;
-  for (const auto& item : FRequests)
-    if (item->Enabled && item->Waiting && Matches(item->Params.Address, src)) return item.get();
-  return nullptr;
 }
 
 bool TSerialPortDM::Hears(uint16_t src) const {
   return std::any_of(FRequests.begin(), FRequests.end(),
-                     [&](const auto& r) { return Matches(r->Params.Address, src); });
+                     [&](const auto& r) { return AddressMatches(r->Params.Address, src); });
 }
 
 // A data source whose requests for an outstation only listen never sends it
 // anything: no acknowledgement, no confirm.
 bool TSerialPortDM::TransmitsTo(uint16_t src) const {
   return std::any_of(FRequests.begin(), FRequests.end(),
-                     [&](const auto& r) { return r->Enabled && Matches(r->Params.Address, src); });
+                     [&](const auto& r) { return r->Enabled && AddressMatches(r->Params.Address, src); });
 }
 
-void TSerialPortDM::SendLinkAck(uint16_t dest, bool negative) {
-  const TLinkHeader frame = MakeLinkHeader(negative ? kCtrlNack : kCtrlAck, dest, OwnAddress(), 0);
-  SendFrame(frame);
+void TSerialPortDM::SendLinkReply(uint16_t dest, uint8_t control) {
+  SendFrame(MakeLinkHeader(control, dest, OwnAddress(), 0));
 }
 
-void TSerialPortDM::SendLinkStatus(uint16_t dest) {
-  SendFrame(MakeLinkHeader(kCtrlLinkStatus, dest, OwnAddress(), 0));
+TLinkStation TSerialPortDM::StationOf(uint16_t src) const {
+  return TLinkStation{OwnAddress(), Hears(src), TransmitsTo(src)};
 }
 
 void TSerialPortDM::SendAppConfirm(uint16_t dest, uint8_t appControl) {
