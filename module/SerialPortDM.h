@@ -22,13 +22,13 @@
 #include "common/zymTimerEx.h"
 #include "dnp3/LinkFrame.h"
 #include "dnp3/AppRouter.h"
-#include "dnp3/LinkKeepAlive.h"
 #include "dnp3/LinkSecondary.h"
 #include "dnp3/MasterDuties.h"
 #include "dnp3/RequestLoader.h"
 #include "dnp3/RequestSender.h"
 #include "dnp3/TransportReassembly.h"
 #include "module/HeardAddresses.h"
+#include "module/KeepAliveWatch.h"
 #include "module/PutOffFragments.h"
 #include "platform/RWLock.h"
 #include "plugins/zymParsedData.h"
@@ -242,10 +242,7 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // own first, then the configured ones. Under the request list's lock.
   std::vector<TRequestItem*> FRouted;
   THeardAddresses FHeard;  // outstations heard since the port opened
-  // Taken last: the receive path and the queue both come to it.
-  std::mutex FKeepAliveLock;
-  TLinkKeepAlive FKeepAlive;
-  std::vector<TKeepAliveAction> FKeepAliveActions;  // of the last tick; storage kept
+  TKeepAliveWatch FKeepAlive;
   TReceiveCounters FCounters;
   TFIFOStream FBuffer{kBufferCapacity, kBufferDropSize, true};
   TRequestSender FSender;

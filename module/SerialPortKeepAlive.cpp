@@ -2,7 +2,8 @@
 // was not heard for the keep-alive period is asked for its link status; no
 // answer within the outstation's wait is reported once, and its next frame
 // reports the link back.
-#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "dnp3/RequestSchedule.h"
 #include "module/SerialPortDM.h"
@@ -11,25 +12,20 @@
 namespace zym {
 
 void TSerialPortDM::BuildKeepAlive() {
-  const uint64_t now = GetTick64();
-  std::lock_guard<std::mutex> guard(FKeepAliveLock);
-  FKeepAlive.Clear();
-  // Backwards, so that the first request of an outstation, tracked last,
+  // Backwards, so that the first request of an outstation, watched last,
   // gives the wait for its link status. Address 0 answers to any
   // outstation: there is none to ask.
+  std::vector<std::pair<uint16_t, uint32_t>> links;
   for (auto it = FRequests.rbegin(); it != FRequests.rend(); ++it) {
     const TRequestItem& r = **it;
-    if (r.Enabled && r.Params.Address != 0) FKeepAlive.Track(r.Params.Address, WaitLimit(r), now);
+    if (r.Enabled && r.Params.Address != 0) links.emplace_back(r.Params.Address, WaitLimit(r));
   }
+  FKeepAlive.Watch(links, GetTick64());
 }
 
 uint64_t TSerialPortDM::KeepLinksAlive(uint64_t now) {
-  uint64_t next;
-  {
-    std::lock_guard<std::mutex> guard(FKeepAliveLock);
-    next = FKeepAlive.Due(now, FMasterSettings.KeepAliveMs, FKeepAliveActions);
-  }
-  for (const TKeepAliveAction& action : FKeepAliveActions) {
+  uint64_t next = 0;
+  for (const TKeepAliveAction& action : FKeepAlive.Due(now, FMasterSettings.KeepAliveMs, next)) {
     if (action.Act == TKeepAliveAct::AskLinkStatus) {
       SendFrame(RequestLinkStatusFrame(action.Address, OwnAddress()));
     } else {
@@ -41,11 +37,7 @@ uint64_t TSerialPortDM::KeepLinksAlive(uint64_t now) {
 }
 
 void TSerialPortDM::LinkHeard(uint16_t src) {
-  std::optional<uint64_t> silence;
-  {
-    std::lock_guard<std::mutex> guard(FKeepAliveLock);
-    silence = FKeepAlive.Heard(src, GetTick64());
-  }
+  const std::optional<uint64_t> silence = FKeepAlive.Heard(src, GetTick64());
   if (silence && FOwner) FOwner->AddLog(lkInfo, BackText(src, *silence));
 }
 

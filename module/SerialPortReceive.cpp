@@ -97,10 +97,7 @@ void TSerialPortDM::ResetLine() {
   FRouter.Reset();
   FHeard.Clear();
   FIdleRecord.Restart();
-  {
-    std::lock_guard<std::mutex> guard(FKeepAliveLock);
-    FKeepAlive.Reset(GetTick64());
-  }
+  FKeepAlive.Reset(GetTick64());
   WriteGuard guard(FRequestLock);
   // An answer still on its way belonged to the old connection: it is
   // credited to nobody, and no wait runs out for it. Each request comes
