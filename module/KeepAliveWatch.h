@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "dnp3/LinkKeepAlive.h"
+#include "dnp3/link/LinkKeepAlive.h"
 
 namespace zym {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "dnp3/LinkFrame.h"
-#include "dnp3/RequestItem.h"
+#include "dnp3/link/LinkFrame.h"
+#include "dnp3/master/RequestItem.h"
 
 namespace zym {
 

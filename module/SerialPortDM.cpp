@@ -5,9 +5,9 @@
 
 #include "base/zymFormat.h"
 #include "classes/ClassRegistry.h"
-#include "dnp3/AppFunctions.h"
-#include "dnp3/AppHeader.h"
-#include "dnp3/RequestSchedule.h"
+#include "dnp3/app/AppFunctions.h"
+#include "dnp3/app/AppHeader.h"
+#include "dnp3/master/RequestSchedule.h"
 #include "module/aPlugin.h"
 
 namespace zym {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "base/zymFormat.h"
-#include "dnp3/AppHeader.h"
-#include "dnp3/RequestSchedule.h"
+#include "dnp3/app/AppHeader.h"
+#include "dnp3/master/RequestSchedule.h"
 #include "module/SerialPortDM.h"
 #include "module/aPlugin.h"
 #include "plugins/zymWallClock.h"

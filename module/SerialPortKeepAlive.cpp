@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "dnp3/RequestSchedule.h"
+#include "dnp3/master/RequestSchedule.h"
 #include "module/SerialPortDM.h"
 #include "module/aPlugin.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/zymFormat.h"
-#include "dnp3/AppConfirm.h"
-#include "dnp3/LinkFrame.h"
-#include "dnp3/ResponseDecoder.h"
+#include "dnp3/app/AppConfirm.h"
+#include "dnp3/link/LinkFrame.h"
+#include "dnp3/app/ResponseDecoder.h"
 #include "module/SerialPortDM.h"
 #include "module/aPlugin.h"
 #include "plugins/zymParsedData.h"

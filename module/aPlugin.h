@@ -12,7 +12,7 @@
 
 #include "config/DataSourceCfg.h"
 #include "config/zymStrHolder.h"
-#include "dnp3/TextResources.h"
+#include "dnp3/app/TextResources.h"
 #include "platform/RWLock.h"
 #include "plugins/zymPluginModule.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/zymOctets.h"
-#include "dnp3/CrcUtils.h"
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/CrcUtils.h"
+#include "dnp3/link/LinkFrame.h"
 
 namespace {
 

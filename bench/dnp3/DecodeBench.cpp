@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "dnp3/ResponseDecoder.h"
+#include "dnp3/app/ResponseDecoder.h"
 #include "plugins/zymParsedData.h"
 
 namespace {

@@ -32,10 +32,10 @@
 #include <map>
 #include <string>
 
-#include "dnp3/AppHeader.h"
-#include "dnp3/LinkFrame.h"
-#include "dnp3/RequestBuilder.h"
-#include "dnp3/TransportReassembly.h"
+#include "dnp3/app/AppHeader.h"
+#include "dnp3/link/LinkFrame.h"
+#include "dnp3/master/RequestBuilder.h"
+#include "dnp3/transport/TransportReassembly.h"
 #include "tests/tools/Processes.h"
 
 namespace {

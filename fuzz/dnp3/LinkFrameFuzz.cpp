@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/LinkFrame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> input(data, size);

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "dnp3/ResponseDecoder.h"
-#include "dnp3/TransportReassembly.h"
+#include "dnp3/app/ResponseDecoder.h"
+#include "dnp3/transport/TransportReassembly.h"
 
 namespace {
 

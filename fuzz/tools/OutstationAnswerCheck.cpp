@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/LinkFrame.h"
 
 namespace fuzzcheck {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/zymExceptions.h"
-#include "dnp3/RequestConfig.h"
+#include "dnp3/config/RequestConfig.h"
 #include "plugin/RequestFile.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Which request a fragment from an outstation answers, and whether it is
 // confirmed once delivered.
-#include "dnp3/AppRouter.h"
+#include "dnp3/app/AppRouter.h"
 
 #include <gtest/gtest.h>
 

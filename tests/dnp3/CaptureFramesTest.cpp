@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/LinkFrame.h"
 #include "tests/dnp3/PcapFile.h"
 
 namespace zym {

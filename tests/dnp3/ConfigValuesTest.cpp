@@ -1,4 +1,4 @@
-#include "dnp3/ConfigValues.h"
+#include "dnp3/config/ConfigValues.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "dnp3/CrcUtils.h"
+#include "dnp3/link/CrcUtils.h"
 
 namespace zym {
 namespace {

@@ -1,4 +1,4 @@
-#include "dnp3/CrcUtils.h"
+#include "dnp3/link/CrcUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "dnp3/DNPObjects.h"
+#include "dnp3/app/DNPObjects.h"
 
 #include <gtest/gtest.h>
 
-#include "dnp3/ObjectCaptions.h"
-#include "dnp3/PointLayout.h"
+#include "dnp3/app/ObjectCaptions.h"
+#include "dnp3/app/PointLayout.h"
 
 namespace zym {
 namespace {

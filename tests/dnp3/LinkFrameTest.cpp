@@ -1,4 +1,4 @@
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/LinkFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dnp3/LinkKeepAlive.h"
+#include "dnp3/link/LinkKeepAlive.h"
 #include "tests/dnp3/RequestFixtures.h"
 
 namespace zym {

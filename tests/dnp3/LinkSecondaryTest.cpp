@@ -1,6 +1,6 @@
 // The master's side of an outstation's link: what each frame from
 // outstation 10 to master 1 is answered with, and what of it goes on.
-#include "dnp3/LinkSecondary.h"
+#include "dnp3/link/LinkSecondary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "dnp3/RequestBuilder.h"
+#include "dnp3/master/RequestBuilder.h"
 
 #include <gtest/gtest.h>
 
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/LinkFrame.h"
 #include "tests/dnp3/RequestFixtures.h"
 
 namespace zym {

@@ -1,11 +1,11 @@
-#include "dnp3/RequestConfig.h"
+#include "dnp3/config/RequestConfig.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dnp3/RequestBuilder.h"
+#include "dnp3/master/RequestBuilder.h"
 #include "tests/dnp3/RequestFixtures.h"
 #include "platform/xml/XmlTree.h"
 

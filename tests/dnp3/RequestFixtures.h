@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dnp3/RequestItem.h"
+#include "dnp3/master/RequestItem.h"
 
 namespace zym::test {
 

@@ -1,4 +1,4 @@
-#include "dnp3/RequestLoader.h"
+#include "dnp3/config/RequestLoader.h"
 
 #include <gtest/gtest.h>
 

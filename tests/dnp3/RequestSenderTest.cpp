@@ -1,4 +1,4 @@
-#include "dnp3/RequestSender.h"
+#include "dnp3/master/RequestSender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Response fragments written out as octets, and the named values and log
 // lines each must give.
-#include "dnp3/ResponseDecoder.h"
+#include "dnp3/app/ResponseDecoder.h"
 
 #include <gtest/gtest.h>
 

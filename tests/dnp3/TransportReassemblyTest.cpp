@@ -1,14 +1,14 @@
 // Transport segments of one outstation joined into application fragments,
 // and the segments that must be thrown away.
-#include "dnp3/TransportReassembly.h"
+#include "dnp3/transport/TransportReassembly.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "dnp3/AppConfirm.h"
-#include "dnp3/LinkFrame.h"
-#include "dnp3/ResponseDecoder.h"
+#include "dnp3/app/AppConfirm.h"
+#include "dnp3/link/LinkFrame.h"
+#include "dnp3/app/ResponseDecoder.h"
 
 namespace zym {
 namespace {

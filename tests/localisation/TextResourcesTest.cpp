@@ -2,8 +2,8 @@
 // translation call, and the DNP3 module's texts with its captions.
 #include <gtest/gtest.h>
 
-#include "dnp3/ObjectCaptions.h"
-#include "dnp3/TextResources.h"
+#include "dnp3/app/ObjectCaptions.h"
+#include "dnp3/app/TextResources.h"
 #include "localisation/CustomTextResources.h"
 #include "localisation/TWtranslator.h"
 #include "tests/localisation/TranslFixtures.h"

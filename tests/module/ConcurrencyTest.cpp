@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ModuleFixture.h"
-#include "dnp3/RequestConfig.h"
+#include "dnp3/config/RequestConfig.h"
 #include "tests/runtime/LoopThread.h"
 
 namespace zym::test {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ModuleFixture.h"
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/LinkFrame.h"
 #include "plugins/zymWallClock.h"
 
 namespace zym::test {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "ModuleFixture.h"
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/LinkFrame.h"
 
 namespace zym::test {
 namespace {

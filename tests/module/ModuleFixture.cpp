@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dnp3/LinkFrame.h"
-#include "dnp3/MasterSettings.h"
-#include "dnp3/RequestConfig.h"
+#include "dnp3/link/LinkFrame.h"
+#include "dnp3/master/MasterSettings.h"
+#include "dnp3/config/RequestConfig.h"
 
 namespace zym::test {
 

@@ -8,7 +8,7 @@
 #include "ScriptEval.h"
 #include "classes/Resources.h"
 #include "classes/SameText.h"
-#include "dnp3/RequestConfig.h"
+#include "dnp3/config/RequestConfig.h"
 
 namespace zym::test {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "Outstation.h"
 #include "base/zymOctets.h"
-#include "dnp3/DNPObjects.h"
-#include "dnp3/LinkFrame.h"
-#include "dnp3/PointLayout.h"
-#include "dnp3/RequestBuilder.h"
+#include "dnp3/app/DNPObjects.h"
+#include "dnp3/link/LinkFrame.h"
+#include "dnp3/app/PointLayout.h"
+#include "dnp3/master/RequestBuilder.h"
 
 namespace sim {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "EndToEnd.h"
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/LinkFrame.h"
 
 namespace e2e {
 namespace {

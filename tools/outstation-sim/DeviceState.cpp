@@ -1,7 +1,7 @@
 #include "DeviceState.h"
 
 #include "base/zymOctets.h"
-#include "dnp3/MasterRequests.h"
+#include "dnp3/master/MasterRequests.h"
 
 namespace sim {
 

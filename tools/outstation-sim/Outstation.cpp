@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/LinkFrame.h"
 
 namespace sim {
 

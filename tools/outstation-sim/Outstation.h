@@ -14,7 +14,7 @@
 #include "PointDatabase.h"
 #include "ResponseBuilder.h"
 #include "ResponsePlan.h"
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/LinkFrame.h"
 
 namespace sim {
 

@@ -5,9 +5,9 @@
 
 #include "base/zymOctets.h"
 
-#include "dnp3/DNPObjects.h"
-#include "dnp3/LinkFrame.h"
-#include "dnp3/PointLayout.h"
+#include "dnp3/app/DNPObjects.h"
+#include "dnp3/link/LinkFrame.h"
+#include "dnp3/app/PointLayout.h"
 
 namespace sim {
 

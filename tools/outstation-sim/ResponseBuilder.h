@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "PointDatabase.h"
-#include "dnp3/AppConfirm.h"
+#include "dnp3/app/AppConfirm.h"
 
 namespace sim {
 

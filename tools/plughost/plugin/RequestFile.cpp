@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
-#include "dnp3/ConfigValues.h"
-#include "dnp3/MasterSettings.h"
-#include "dnp3/RequestConfig.h"
+#include "dnp3/config/ConfigValues.h"
+#include "dnp3/master/MasterSettings.h"
+#include "dnp3/config/RequestConfig.h"
 
 namespace plughost {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "dnp3/AppHeader.h"
+#include "dnp3/app/AppHeader.h"
 
 namespace plughost {
 

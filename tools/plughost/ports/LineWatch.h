@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "dnp3/LinkFrame.h"
-#include "dnp3/TransportReassembly.h"
+#include "dnp3/link/LinkFrame.h"
+#include "dnp3/transport/TransportReassembly.h"
 
 namespace plughost {
 

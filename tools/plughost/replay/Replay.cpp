@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "base/zymOctets.h"
-#include "dnp3/LinkFrame.h"
+#include "dnp3/link/LinkFrame.h"
 #include "replay/CaptureReader.h"
 #include "setup/FileText.h"
 
