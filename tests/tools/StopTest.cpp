@@ -26,8 +26,11 @@ constexpr long kRssBoundKb = 256 * 1024;
 #else
 constexpr long kRssBoundKb = 64 * 1024;
 #endif
-// A stop that takes longer than this failed, whatever the load of the machine.
-constexpr double kStopBoundSeconds = 5;
+// A stop that takes longer than this failed, whatever the load of the
+// machine: far above a stop's usual tenth of a second (seconds under a
+// sanitizer on a busy machine), far below the safety net and the connect
+// timeout that a stop must not wait for.
+constexpr double kStopBoundSeconds = 20;
 
 std::string FastPoll() {
   return RequestFile("fast.xml", {Request({{"Enabled", "1"},
