@@ -17,12 +17,18 @@ stage_done() {
 bash scripts/install-deps.sh
 stage_done install-deps
 
-jobs=$(nproc)
+# Two compile jobs more than processors: a job waiting for the disk or the
+# linker leaves its processor to another. Twice as many tests as processors:
+# most of the tests that start programs wait for them (a poll interval, a
+# broker, a browser) more than they compute, and each waits for what it
+# needs, not for a fixed time.
+build_jobs=$(($(nproc) + 2))
+test_jobs=$((2 * $(nproc)))
 for preset in debug asan tsan; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --build --preset "$preset" -j "$build_jobs"
   stage_done "$preset build"
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$test_jobs"
   stage_done "$preset tests"
 done
 
