@@ -36,12 +36,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using plughost::TMqttOptions;
+using plughost::TMqttPublisher;
 
 // How long a wait for the broker or for a message may take before the test
 // fails: far beyond what a machine busy with other work needs, since each
 // wait ends as soon as what it waits for is there.
 constexpr auto kSafetyLimit = 60s;
-using plughost::TMqttPublisher;
 
 std::string MosquittoPath() {
   for (const char* path : {"/usr/sbin/mosquitto", "/usr/bin/mosquitto"})
