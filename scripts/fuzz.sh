@@ -7,7 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+# Only the fuzz targets: the libraries they link come along, the programs
+# and plug-in library of this build would never run.
+mapfile -t targets < <(cmake --build --preset fuzz --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p')
+((${#targets[@]})) || { echo "fuzz.sh: the fuzz build names no fuzz target" >&2; exit 1; }
+# (Two compile jobs more than processors, as in scripts/test.sh.)
+cmake --build --preset fuzz -j "$(($(nproc) + 2))" --target "${targets[@]}"
 shopt -s nullglob
 # The targets run side by side, one per processor; each leaves its log and
 # its exit status behind, read in order once all have ended.

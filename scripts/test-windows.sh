@@ -21,9 +21,10 @@ fi
 
 start=$(date +%s)
 jobs=$(nproc)
+build_jobs=$((jobs + 2))  # as in scripts/test.sh
 for preset in win64 win32; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --build --preset "$preset" -j "$build_jobs"
 done
 built=$(date +%s)
 
@@ -48,7 +49,7 @@ suite=$(date +%s)
 # plughost.exe with dnp3.dll under wine64 prints what the Linux plughost
 # prints: the public captures and a hex dump replayed, the Linux simulator
 # polled over loopback TCP (needs both from the debug build).
-cmake --build --preset debug -j "$jobs" --target plughost outstation-sim >/dev/null
+cmake --build --preset debug -j "$build_jobs" --target plughost outstation-sim >/dev/null
 captures=../shared/captures  # beside the repository; a work tree one level deeper finds them too
 [ -d "$captures" ] || captures=../../shared/captures
 bash tests/tools/plughost-wine.sh "$wine" build/debug build/win64 "$captures"

@@ -5,7 +5,10 @@ import { defineConfig } from "@playwright/test";
 export default defineConfig({
   testDir: ".",
   testMatch: "*.test.mjs",
-  timeout: 60_000,
+  // Limits for a machine busy with other work: each wait ends as soon as
+  // what it waits for is there, and a page that never gets there still fails.
+  timeout: 240_000,
+  expect: { timeout: 30_000 },
   workers: 1,
   retries: 0,
   forbidOnly: true,

@@ -38,6 +38,11 @@ using namespace std::chrono_literals;
 using plughost::TMqttOptions;
 using plughost::TMqttPublisher;
 
+// How long a wait for the broker or for a message may take before the test
+// fails: far beyond what a machine busy with other work needs, since each
+// wait ends as soon as what it waits for is there.
+constexpr auto kSafetyLimit = 60s;
+
 std::string MosquittoPath() {
   for (const char* path : {"/usr/sbin/mosquitto", "/usr/bin/mosquitto"})
     if (access(path, X_OK) == 0) return path;
@@ -69,9 +74,9 @@ class TBroker {
         std::vector<std::string>{"/bin/sh", "-c", "echo starting; exec " + MosquittoPath() + " -c " + conf});
     AwaitListening();
   }
-  // Until a connect to the port succeeds (at most a safety limit).
+  // Until a connect to the port succeeds (at most the safety limit).
   void AwaitListening() const {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (const auto end = std::chrono::steady_clock::now() + kSafetyLimit; std::chrono::steady_clock::now() < end;) {
       const int fd = socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in addr{};
       addr.sin_family = AF_INET;
@@ -134,13 +139,13 @@ class TSubscriber {
     mosquitto_destroy(client_);
   }
   // Waits (at most the safety limit) until the condition holds over what arrived.
-  bool WaitFor(const std::function<bool(const std::vector<TMessage>&)>& done, std::chrono::seconds limit = 20s) {
+  bool WaitFor(const std::function<bool(const std::vector<TMessage>&)>& done, std::chrono::seconds limit = kSafetyLimit) {
     std::unique_lock<std::mutex> lock(lock_);
     return arrived_.wait_for(lock, limit, [&] { return done(messages_); });
   }
   bool Subscribed(int times = 1) {
     std::unique_lock<std::mutex> lock(lock_);
-    return arrived_.wait_for(lock, 20s, [&] { return subscribed_ >= times; });
+    return arrived_.wait_for(lock, kSafetyLimit, [&] { return subscribed_ >= times; });
   }
   std::vector<TMessage> Messages() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -158,6 +163,22 @@ class TSubscriber {
 
 size_t CountOn(const std::vector<TMessage>& messages, const std::string& topic) {
   return std::count_if(messages.begin(), messages.end(), [&](const TMessage& m) { return m.Topic == topic; });
+}
+
+bool Arrived(const std::vector<TMessage>& messages, const std::string& topic, const std::string& payload) {
+  return std::any_of(messages.begin(), messages.end(),
+                     [&](const TMessage& m) { return m.Topic == topic && m.Payload == payload; });
+}
+
+// The payloads on a topic in the order of their first arrival. QoS 1 delivers
+// at least once and a topic in order: a message may come again (after a
+// reconnect, one whose acknowledgement was lost), never out of turn the
+// first time. The payloads compared are distinct.
+std::vector<std::string> FirstArrivals(const std::vector<TMessage>& messages, const std::string& topic) {
+  std::vector<std::string> first;
+  for (const TMessage& m : messages)
+    if (m.Topic == topic && std::find(first.begin(), first.end(), m.Payload) == first.end()) first.push_back(m.Payload);
+  return first;
 }
 
 TMqttOptions Options(const TBroker& broker, size_t queue = 10000) {
@@ -206,20 +227,19 @@ TEST(MqttPublisher, DeliversFromManyThreadsAndRetainsOnlyTheLatestOfEachTopic) {
       }
     });
   for (auto& thread : threads) thread.join();
+  // Until each thread's last message is in: in order, all before it are.
   ASSERT_TRUE(live.WaitFor([&](const std::vector<TMessage>& m) {
     for (int t = 0; t < kThreads; ++t)
-      if (CountOn(m, "t/line/" + std::to_string(t)) < kEach) return false;
+      if (!Arrived(m, "t/line/" + std::to_string(t), std::to_string(kEach - 1))) return false;
     return true;
   })) << log.All();
   // Each thread's messages in the order it published them.
   const auto messages = live.Messages();
+  std::vector<std::string> published;
+  for (int i = 0; i < kEach; ++i) published.push_back(std::to_string(i));
   for (int t = 0; t < kThreads; ++t) {
-    int next = 0;
-    for (const TMessage& m : messages) {
-      if (m.Topic == "t/line/" + std::to_string(t)) {
-        EXPECT_EQ(m.Payload, std::to_string(next++)) << m.Topic;
-      }
-    }
+    const std::string topic = "t/line/" + std::to_string(t);
+    EXPECT_EQ(FirstArrivals(messages, topic), published) << topic;
   }
   publisher.Stop(5s);
   // A newcomer gets the latest state of each point, retained, and nothing else.
@@ -254,10 +274,9 @@ TEST(MqttPublisher, MessagesWaitForTheBrokerInABoundedQueueThatDropsTheOldest) {
       << log.All();
   broker.Start();
   TSubscriber subscriber(broker.Port(), "q/#", "queue-subscriber", false);
-  ASSERT_TRUE(subscriber.WaitFor([](const std::vector<TMessage>& m) { return m.size() >= 5; })) << log.All();
-  std::vector<std::string> got;
-  for (const TMessage& m : subscriber.Messages()) got.push_back(m.Payload);
-  EXPECT_EQ(got, (std::vector<std::string>{"16", "17", "18", "19", "20"}));
+  ASSERT_TRUE(subscriber.WaitFor([](const std::vector<TMessage>& m) { return Arrived(m, "q/line", "20"); }))
+      << log.All();
+  EXPECT_EQ(FirstArrivals(subscriber.Messages(), "q/line"), (std::vector<std::string>{"16", "17", "18", "19", "20"}));
   publisher.Stop(5s);
   EXPECT_NE(log.All().find("MQTT: 15 messages dropped while the broker was away (15 in all)"), std::string::npos)
       << log.All();
@@ -274,7 +293,7 @@ TEST(MqttPublisher, QosOneMessagesReachTheSubscriberAfterTheBrokerRestarts) {
   std::string error;
   ASSERT_TRUE(publisher.Start(error)) << error;
   publisher.Publish("r/line", "before");
-  ASSERT_TRUE(subscriber->WaitFor([](const std::vector<TMessage>& m) { return m.size() == 1; }));
+  ASSERT_TRUE(subscriber->WaitFor([](const std::vector<TMessage>& m) { return Arrived(m, "r/line", "before"); }));
   // The subscriber goes away; its session and subscription stay at the
   // broker, which restarts (keeping them) while messages are published.
   subscriber.reset();
@@ -283,11 +302,12 @@ TEST(MqttPublisher, QosOneMessagesReachTheSubscriberAfterTheBrokerRestarts) {
   broker.Start();
   publisher.Publish("r/line", "after");
   subscriber = std::make_unique<TSubscriber>(broker.Port(), "r/#", "restart-subscriber", false);
-  ASSERT_TRUE(subscriber->WaitFor([](const std::vector<TMessage>& m) {
-    return std::any_of(m.begin(), m.end(), [](const TMessage& x) { return x.Payload == "after"; });
-  })) << log.All();
-  std::vector<std::string> got;
-  for (const TMessage& m : subscriber->Messages()) got.push_back(m.Payload);
+  ASSERT_TRUE(subscriber->WaitFor([](const std::vector<TMessage>& m) { return Arrived(m, "r/line", "after"); }))
+      << log.All();
+  // "before" may come again: the broker can stop before it has taken the
+  // subscriber's acknowledgement of it, and then delivers it once more.
+  std::vector<std::string> got = FirstArrivals(subscriber->Messages(), "r/line");
+  if (!got.empty() && got.front() == "before") got.erase(got.begin());
   EXPECT_EQ(got, (std::vector<std::string>{"during-1", "during-2", "during-3", "after"})) << log.All();
   publisher.Stop(5s);
 }
@@ -368,7 +388,7 @@ TEST(HttpServer, RefusesLivePagesBeyondItsLimitAndKeepsAnsweringTheRest) {
   plughost::THttpServer server(options, points, TwoSources);
   std::string error;
   ASSERT_TRUE(server.Start(error)) << error;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + kSafetyLimit;
   // Opens a stream, again while the server refuses one (a closed stream is
   // noticed at its next tick), and reads it while `read` says so; the
   // status of the last answer.
@@ -449,8 +469,16 @@ TEST(PlughostMqtt, PublishesEveryPacketItPrintsEachPointsLatestStateAndTheStatis
                             {"PollInterval", "100"}, {"Timeout", "3000"}})});
   const std::string secret = "s3cret-never-shown";
   setenv("PLUGHOST_MQTT_PASSWORD", secret.c_str(), 1);
-  const TRun run = Plughost({"--tcp", sim.Endpoint(), "--config", config, "--duration", "2", "--mqtt", broker.Url(),
-                             "--mqtt-topic", "plant", "--mqtt-user", "logger", "--stats-interval", "0.5"});
+  // Stopped once the broker has passed on some packets and the statistics.
+  const TRun run = RunAndSignalWhen(
+      {PLUGHOST_PATH, "--tcp", sim.Endpoint(), "--config", config, "--mqtt", broker.Url(), "--mqtt-topic", "plant",
+       "--mqtt-user", "logger", "--stats-interval", "0.5"},
+      SIGTERM,
+      [&](const TRun&) {
+        const auto m = subscriber.Messages();
+        return CountOn(m, "plant/port1/1E01") >= 3 && CountOn(m, "plant/port1/stats") >= 1;
+      },
+      kSafetyLimit.count());
   unsetenv("PLUGHOST_MQTT_PASSWORD");
   ASSERT_EQ(run.Exit, 0) << run.Err;
   EXPECT_EQ(run.Err.find(secret), std::string::npos);
@@ -459,24 +487,26 @@ TEST(PlughostMqtt, PublishesEveryPacketItPrintsEachPointsLatestStateAndTheStatis
   std::istringstream lines(run.Out);
   for (std::string line; std::getline(lines, line);) printed.push_back(line);
   ASSERT_GE(printed.size(), 3u) << run.Err;
-  // Every packet printed arrives as its JSON line, in order, under its MEMORY.
-  ASSERT_TRUE(subscriber.WaitFor([&](const std::vector<TMessage>& m) {
-    return CountOn(m, "plant/port1/1E01") >= printed.size() && CountOn(m, "plant/port1/stats") >= 2;
-  })) << run.Err;
-  const auto messages = subscriber.Messages();
+  // Every packet printed arrives as its JSON line, in order, under its
+  // MEMORY; the last stats message counts what the closing line counts (a
+  // stop publishes the statistics once more where they changed).
+  const std::regex polls(R"("polls": (\d+), "answers": (\d+))");
+  const auto closingStats = [&](const std::vector<TMessage>& m) {
+    std::string stats;
+    for (const TMessage& x : m)
+      if (x.Topic == "plant/port1/stats") stats = x.Payload;
+    std::smatch figures;
+    return std::regex_search(stats, figures, polls) &&
+           run.Err.find(": " + figures[1].str() + " polls, " + figures[2].str() + " answers,") != std::string::npos;
+  };
+  EXPECT_TRUE(subscriber.WaitFor([&](const std::vector<TMessage>& m) {
+    return CountOn(m, "plant/port1/1E01") >= printed.size() && closingStats(m);
+  })) << printed.size() << " printed, " << CountOn(subscriber.Messages(), "plant/port1/1E01") << " published\n"
+      << run.Err;
   std::vector<std::string> published;
-  for (const TMessage& m : messages)
+  for (const TMessage& m : subscriber.Messages())
     if (m.Topic == "plant/port1/1E01") published.push_back(m.Payload);
   EXPECT_EQ(published, printed);
-  // The last stats message counts what the closing line counts.
-  std::string stats;
-  for (const TMessage& m : messages)
-    if (m.Topic == "plant/port1/stats") stats = m.Payload;
-  const std::regex polls(R"("polls": (\d+), "answers": (\d+))");
-  std::smatch figures;
-  ASSERT_TRUE(std::regex_search(stats, figures, polls)) << stats;
-  EXPECT_NE(run.Err.find(": " + figures[1].str() + " polls, " + figures[2].str() + " answers,"), std::string::npos)
-      << stats << "\n" << run.Err;
   // A newcomer gets each point's latest state, retained, equal to the last printed value.
   TSubscriber late(broker.Port(), "plant/port1/points/#", "e2e-late");
   ASSERT_TRUE(late.WaitFor([](const std::vector<TMessage>& m) { return CountOn(m, "plant/port1/points/AI0") == 1; }));
@@ -523,20 +553,24 @@ TEST(PlughostMqtt, RefusesABrokerWhoseCertificateDoesNotVerifyUnlessTold) {
       {"own-ca", {"--mqtt-ca", cert}, true},
   };
   for (const TCase& c : cases) {
-    std::vector<std::string> args = {"--tcp", sim.Endpoint(), "--config", config, "--duration", "3", "--mqtt",
+    std::vector<std::string> args = {PLUGHOST_PATH, "--tcp", sim.Endpoint(), "--config", config, "--mqtt",
                                      "mqtts://127.0.0.1:" + std::to_string(tlsPort), "--mqtt-topic", c.Prefix};
     args.insert(args.end(), c.Flags.begin(), c.Flags.end());
-    const TRun run = Plughost(args);
+    // Stopped once the broker has passed on a packet, or once plughost has
+    // said that it refuses the broker.
+    const TRun run = RunAndSignalWhen(
+        args, SIGTERM,
+        [&](const TRun& sofar) {
+          return c.Published ? CountOn(subscriber.Messages(), c.Prefix + "/port1/1E01") > 0
+                             : sofar.Err.find("nothing is published to a broker whose certificate does not verify") !=
+                                   std::string::npos;
+        },
+        kSafetyLimit.count());
     ASSERT_EQ(run.Exit, 0) << c.Prefix << "\n" << run.Err;
     const bool refused = run.Err.find("certificate verify failed") != std::string::npos &&
                          run.Err.find("nothing is published to a broker whose certificate does not verify") !=
                              std::string::npos;
     EXPECT_EQ(refused, !c.Published) << c.Prefix << "\n" << run.Err;
-    if (c.Published) {
-      EXPECT_TRUE(subscriber.WaitFor([&](const std::vector<TMessage>& m) {
-        return CountOn(m, c.Prefix + "/port1/1E01") > 0;
-      })) << c.Prefix << "\n" << run.Err;
-    }
   }
   // The refused run ended before the others began.
   for (const TMessage& m : subscriber.Messages()) EXPECT_NE(m.Topic.rfind("refused/", 0), 0u) << m.Topic;
@@ -552,7 +586,7 @@ TEST(PlughostHttp, ServesTheMetricsAndThePointsOfARunningPlughost) {
   std::string metrics, stream;
   const TRun run = RunAndSignalWhen(
       {PLUGHOST_PATH, "--tcp", sim.Endpoint(), "--config", config, "--http", std::to_string(port)}, SIGTERM,
-      [&] {
+      [&](const TRun&) {
         httplib::Client client("127.0.0.1", port);
         const auto got = client.Get("/metrics");
         if (!got || got->body.find("plughost_answers_total{source=\"port1\"") == std::string::npos) return false;

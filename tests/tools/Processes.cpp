@@ -145,9 +145,9 @@ TRun RunAndSignal(const std::vector<std::string>& argv, int signal, size_t after
       false);
 }
 
-TRun RunAndSignalWhen(const std::vector<std::string>& argv, int signal, const std::function<bool()>& ready,
+TRun RunAndSignalWhen(const std::vector<std::string>& argv, int signal, const std::function<bool(const TRun&)>& ready,
                       int limitSeconds) {
-  return RunWatched(argv, limitSeconds, false, signal, [&ready](const TRun&) { return ready(); }, true);
+  return RunWatched(argv, limitSeconds, false, signal, ready, true);
 }
 
 TBackground::TBackground(const std::vector<std::string>& argv) {

@@ -28,9 +28,10 @@ int FreeLoopbackPort();
 // afterOctets octets (the program is then working); the same safety net.
 TRun RunAndSignal(const std::vector<std::string>& argv, int signal, size_t afterOctets, int limitSeconds = 60);
 
-// Runs a program and sends it the signal once ready() holds (asked after
-// each piece of output and every few milliseconds); the same safety net.
-TRun RunAndSignalWhen(const std::vector<std::string>& argv, int signal, const std::function<bool()>& ready,
+// Runs a program and sends it the signal once ready() holds over what the
+// program wrote so far (asked after each piece of output and every few
+// milliseconds); the same safety net.
+TRun RunAndSignalWhen(const std::vector<std::string>& argv, int signal, const std::function<bool(const TRun&)>& ready,
                       int limitSeconds = 60);
 
 // A program that runs until Stop(); its first stdout line is read at start.

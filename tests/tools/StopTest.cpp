@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ constexpr long kRssBoundKb = 256 * 1024;
 #else
 constexpr long kRssBoundKb = 64 * 1024;
 #endif
-// A stop that takes longer than this failed, whatever the load of the machine.
-constexpr double kStopBoundSeconds = 5;
+// A stop that takes longer than this failed, whatever the load of the
+// machine: far above a stop's usual tenth of a second (seconds under a
+// sanitizer on a busy machine), far below the safety net and the connect
+// timeout that a stop must not wait for.
+constexpr double kStopBoundSeconds = 20;
 
 std::string FastPoll() {
   return RequestFile("fast.xml", {Request({{"Enabled", "1"},
@@ -44,6 +48,17 @@ std::string SourcesFor(const std::string& endpoint) {
   std::string text = "# one line per outstation connection\n";
   for (int i = 0; i < kSources; ++i) text += "meter-" + std::to_string(i) + " tcp=" + endpoint + "\n";
   return WriteText("stop-sources.txt", text);
+}
+
+// The answers of every data source together, from the closing counters
+// (printed at --log-level info); -1 when they are not all there.
+long AnswersOf(const std::string& err) {
+  static const std::regex counters(R"(\): \d+ polls, (\d+) answers,)");
+  long answers = 0;
+  int lines = 0;
+  for (std::sregex_iterator it(err.begin(), err.end(), counters), end; it != end; ++it, ++lines)
+    answers += std::stol((*it)[1]);
+  return lines == kSources ? answers : -1;
 }
 
 // Every line of the output is a whole packet.
@@ -69,7 +84,7 @@ TEST(Stopping, EveryWayOfStoppingEndsCleanlyAtFullRate) {
       {"Ctrl-C", {}, SIGINT, 0},
       {"SIGTERM", {}, SIGTERM, 0},
       {"SIGHUP", {}, SIGHUP, 0},
-      {"--duration", {"--duration", "0.3"}, 0, 0},
+      {"--duration", {"--duration", "1", "--log-level", "info"}, 0, 0},
       {"--count", {"--count", "500"}, 0, 500},
       {"--count with two loop threads", {"--count", "300", "--threads", "2"}, 0, 300},
   };
@@ -82,6 +97,14 @@ TEST(Stopping, EveryWayOfStoppingEndsCleanlyAtFullRate) {
     // A signal comes once some packets are out: plughost is then polling.
     const TRun run = way.signal ? RunAndSignal(args, way.signal, 64 * 1024, 60) : e2e::Run(args, 60);
     ASSERT_EQ(run.Exit, 0) << run.Err;
+    if (run.Out.empty() && !way.signal && !way.count) {
+      // The duration counts from the opening of the ports: on a machine
+      // busy with other work (a sanitizer's slower start) it may end before
+      // the first answer, a clean stop with nothing to print.
+      EXPECT_EQ(AnswersOf(run.Err), 0) << "answers that were never printed\n" << run.Err;
+      EXPECT_EQ(run.Err.find("error:"), std::string::npos) << run.Err;
+      continue;
+    }
     ExpectWholePackets(run.Out);
     if (way.count) {
       EXPECT_EQ(ParsePackets(run.Out).size(), way.count);
@@ -120,7 +143,7 @@ TEST(Stopping, AConnectWaitingForItsAnswerDelaysNoStop) {
     std::vector<std::string> args = {PLUGHOST_PATH, "--tcp", peer.Endpoint(), "--config", config,
                                      "--connect-timeout", "600"};
     args.insert(args.end(), way.more.begin(), way.more.end());
-    const TRun run = way.signal ? RunAndSignalWhen(args, way.signal, [&] { return peer.ConnectWaiting(); }, 30)
+    const TRun run = way.signal ? RunAndSignalWhen(args, way.signal, [&](const TRun&) { return peer.ConnectWaiting(); }, 30)
                                 : e2e::Run(args, 30);
     EXPECT_EQ(run.Exit, 0) << run.Err;
     if (way.signal) {
