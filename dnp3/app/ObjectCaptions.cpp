@@ -1,6 +1,6 @@
 #include "dnp3/app/ObjectCaptions.h"
 
-#include <optional>
+#include <algorithm>
 #include <utility>
 
 #include "base/zymFormat.h"
@@ -22,18 +22,29 @@ constexpr std::pair<std::string_view, TTextId> kMemoryTypeTexts[] = {
 
 constexpr std::string_view kClassPrefix = "CLASS";
 
-// Caption word of each flag, in flag order; flags without a word affect the
-// layout only.
-constexpr std::array<std::optional<TTextId>, kDNPObjFlagCount> kFlagWords = {
-    TTextId::Frozen,      TTextId::Delta,    TTextId::Change,      TTextId::WithTime,
-    TTextId::WithoutTime, TTextId::WithRelativeTime, TTextId::WithStatus, std::nullopt,
-    TTextId::WithoutFlag, TTextId::Bits32,   TTextId::Bits16,      std::nullopt,
-    TTextId::Deadband,    std::nullopt,      std::nullopt,     std::nullopt,
-    TTextId::Bits64,      TTextId::Float,    TTextId::Bits8,       std::nullopt,
-    std::nullopt,         std::nullopt,      std::nullopt,         std::nullopt,
-    std::nullopt,         std::nullopt,      TTextId::Coarse,      TTextId::Unsynchronized,
-    std::nullopt,         std::nullopt,
+// Caption word of a flag; flags without a word affect the layout only. The
+// words of an object follow in the order of its flags.
+constexpr std::pair<TDNPObjFlag, TTextId> kFlagWords[] = {
+    {ofFrozen, TTextId::Frozen},
+    {ofDelta, TTextId::Delta},
+    {ofChange, TTextId::Change},
+    {ofWithTime, TTextId::WithTime},
+    {ofWithoutTime, TTextId::WithoutTime},
+    {ofRelativeTime, TTextId::WithRelativeTime},
+    {ofWithStatus, TTextId::WithStatus},
+    {ofWithoutFlag, TTextId::WithoutFlag},
+    {of32Bit, TTextId::Bits32},
+    {of16Bit, TTextId::Bits16},
+    {ofDeadband, TTextId::Deadband},
+    {of64Bit, TTextId::Bits64},
+    {ofFloat, TTextId::Float},
+    {of8Bit, TTextId::Bits8},
+    {ofCoarse, TTextId::Coarse},
+    {ofUnsynchronized, TTextId::Unsynchronized},
 };
+// Each flag once, in flag order: the table is walked to build the caption.
+static_assert(std::ranges::adjacent_find(kFlagWords, std::ranges::greater_equal{},
+                                         &std::pair<TDNPObjFlag, TTextId>::first) == std::ranges::end(kFlagWords));
 
 }  // namespace
 
@@ -47,10 +58,10 @@ std::string MemoryTypeCaption(std::string_view memoryType, const TTextResources&
 
 std::string ObjectCaption(const TDNPValue& object, const TTextResources& texts) {
   std::string words;
-  for (size_t f = 0; f < kFlagWords.size(); ++f) {
-    if (!kFlagWords[f] || !object.ObjFlags.Has(static_cast<TDNPObjFlag>(f))) continue;
+  for (const auto& [flag, word] : kFlagWords) {
+    if (!object.ObjFlags.Has(flag)) continue;
     if (!words.empty()) words += ", ";
-    words += texts.Text(*kFlagWords[f]);
+    words += texts.Text(word);
   }
   std::string caption = MemoryTypeCaption(object.MemoryType, texts);
   if (!words.empty()) caption += " (" + words + ")";

@@ -83,6 +83,10 @@ class Registry {
  private:
   class Store;
   const RegKey& CurrentKey();
+  // The value of the current key with this name, or nullptr; each system's
+  // own. Valid until the next call on this Registry.
+  const RegValue* LookUpValue(std::string_view name);
+  // The value, raising when it is missing or of neither data type.
   const RegValue& TypedValue(std::string_view name, uint32_t type1, uint32_t type2);
   void WriteValue(std::string_view name, uint32_t type, std::vector<uint8_t> data);
 

@@ -182,26 +182,7 @@ bool Registry::DeleteValue(std::string_view name) {
   return deleted;
 }
 
-const RegValue& Registry::TypedValue(std::string_view name, uint32_t type1, uint32_t type2) {
-  const RegValue* v = CurrentKey().FindValue(CheckedName(name));
-  if (!v) throw ERegistryError(Format("Registry value \"%.*s\" does not exist", static_cast<int>(name.size()), name.data()));
-  if (v->type != type1 && v->type != type2)
-    throw ERegistryError(Format("Invalid data type for \"%.*s\"", static_cast<int>(name.size()), name.data()));
-  return *v;
-}
-
-int32_t Registry::ReadInteger(std::string_view name) {
-  const RegValue& v = TypedValue(name, REG_DWORD, REG_DWORD);
-  if (v.data.size() != 4)
-    throw ERegistryError(Format("Invalid data size for \"%.*s\"", static_cast<int>(name.size()), name.data()));
-  return static_cast<int32_t>(v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<uint32_t>(v.data[3]) << 24));
-}
-
-std::vector<uint8_t> Registry::ReadBinaryData(std::string_view name) { return TypedValue(name, REG_BINARY, REG_BINARY).data; }
-
-std::string Registry::ReadString(std::string_view name) {
-  return Utf8ToAnsi(RegDataToUtf8(TypedValue(name, REG_SZ, REG_EXPAND_SZ).data));
-}
+const RegValue* Registry::LookUpValue(std::string_view name) { return CurrentKey().FindValue(CheckedName(name)); }
 
 void Registry::WriteValue(std::string_view name, uint32_t type, std::vector<uint8_t> data) {
   RegValue value{CheckedName(name), type, std::move(data)};
