@@ -1,13 +1,13 @@
 #include "ModuleFixture.h"
 
-#include <cstdio>
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
+#include "dnp3/config/RequestConfig.h"
 #include "dnp3/link/LinkFrame.h"
 #include "dnp3/master/MasterSettings.h"
-#include "dnp3/config/RequestConfig.h"
+#include "platform/SharedMemory.h"
 
 namespace zym::test {
 
@@ -88,7 +88,7 @@ ModuleFixture::ModuleFixture() : module(std::make_unique<TaPlugin>(nullptr, null
 
 ModuleFixture::~ModuleFixture() {
   module.reset();
-  if (rec.Data.Kind == dkBuffer) std::free(reinterpret_cast<void*>(rec.Data.Ptr));
+  if (rec.Data.Kind == dkBuffer) SharedFree(reinterpret_cast<void*>(rec.Data.Ptr));
   gSent.clear();
   gValuesAtSend.clear();
   gResult = nullptr;
@@ -108,8 +108,10 @@ void ModuleFixture::Deliver(const Bytes& octets, TSerialPortDM* to) {
 }
 
 void ModuleFixture::DeliverInDataBlock(const Bytes& octets, TSerialPortDM* to) {
-  if (rec.Data.Kind == dkBuffer) std::free(reinterpret_cast<void*>(rec.Data.Ptr));
-  void* block = std::malloc(std::max<size_t>(octets.size(), 1));
+  // The host's buffer comes from the allocator it shares with the plug-in,
+  // which grows it in place of the octets.
+  if (rec.Data.Kind == dkBuffer) SharedFree(reinterpret_cast<void*>(rec.Data.Ptr));
+  void* block = SharedAlloc(std::max<size_t>(octets.size(), 1));
   std::memcpy(block, octets.data(), octets.size());
   rec.Data = {};
   rec.Data.Kind = dkBuffer;
