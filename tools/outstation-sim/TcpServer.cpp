@@ -89,7 +89,9 @@ class TTcpServer::TSession : public std::enable_shared_from_this<TSession> {
     }
     asio::async_write(socket_, asio::buffer(writes_.front().Octets),
                       [self = shared_from_this()](const asio::error_code& ec, size_t) {
-                        if (ec) return self->Close();
+                        // A close after this write finished but before its handler ran
+                        // has emptied the queue already.
+                        if (ec || !self->socket_.is_open()) return self->Close();
                         self->writes_.pop_front();
                         self->WriteNext();
                       });
