@@ -13,6 +13,7 @@
 #include "dnp3/app/AppConfirm.h"
 #include "dnp3/link/LinkFrame.h"
 #include "dnp3/app/ResponseDecoder.h"
+#include "module/PacketRoom.h"
 #include "module/SerialPortDM.h"
 #include "module/aPlugin.h"
 #include "plugins/zymParsedData.h"
@@ -50,9 +51,9 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
     }
     FIdleRecord.Restart();
     ReadGuard requests(FRequestLock);
-    FPacket.Clear();
+    TPacketRoom room;
     FLater.Clear();
-    TDelivery delivery{rec, FPacket};
+    TDelivery delivery{rec, room.Packet()};
     // The host hands the octets in the same Data block that the packets'
     // text then goes back in: once a packet went back, the delivery may be
     // overwritten or moved. What does not fit in the buffer at once is
