@@ -232,12 +232,14 @@ void TSerialPortDM::ResetSchedule() {
     FMinIntervalRecord.Init();
     FQueuePos = -1;
     FIdleUntil = 0;
+    // A request in flight went out after the port opened (opening ended
+    // every wait of the old connection): its wait runs its course.
     for (const auto& line : FDuties) {
-      line->Request.TimeoutRecord.Init();
+      if (!line->Request.Waiting) line->Request.TimeoutRecord.Init();
       line->Duties.Start();
     }
     for (const auto& r : FRequests) {
-      r->TimeoutRecord.Init();
+      if (!r->Waiting) r->TimeoutRecord.Init();
       // A poll interval of 0 would stop the timer for good.
       if (r->MethodPoll && r->PollInterval > 0 && r->PollInterval < FTickInterval) FTickInterval = r->PollInterval;
     }

@@ -128,6 +128,24 @@ TEST_F(Line, AReopenedPortStartsClean) {
   EXPECT_EQ(port->Counters().Timeouts.load(), 0u);
 }
 
+// A READ that goes out on the new connection between the port's opening
+// and the queue's restart is the new connection's: its wait runs on.
+TEST_F(Line, ARequestSentAfterThePortOpenedKeepsItsWaitThroughTheRestart) {
+  ASSERT_EQ(Poll(50), 0);
+  int32_t result = -1;
+  module->zymPluginEvent(*module, "PORT-OPEN", result, &rec);
+  port->WithRequests([](TRequestList& list) {
+    list[0]->Waiting = true;
+    list[0]->AwaitedSeq = 5;
+    list[0]->TimeoutRecord.Restart();
+  });
+  TickAfter(50);  // the restart
+  TickAfter(50);
+  EXPECT_EQ(LogText().find("No answer"), std::string::npos) << LogText();
+  Deliver(Response(10, 0xC5, AnalogPoint(9)));
+  EXPECT_TRUE(Has(LastRow(), "A=9"));
+}
+
 TEST_F(Line, FramesWithoutAResponseEndNoWait) {
   ASSERT_EQ(Poll(50), 0);
   TakeSent();

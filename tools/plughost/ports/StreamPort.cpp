@@ -364,9 +364,11 @@ void TStreamPort::ScheduleReopen(const std::string& why) {
 }
 
 void TStreamPort::Reopened() {
-  open_ = true;
   events_.OnPortLog(ZYM_LOG_INFO, Name() + " open again");
+  // The plug-in forgets the old connection before anything can be written
+  // to the new one: a request it sends from then on is the new one's.
   events_.OnReopened(id_);
+  open_ = true;
   WaitForOctets();
 }
 
