@@ -233,6 +233,9 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   TReassemblyTable FReassembly;
   TMasterSettings FMasterSettings;
   std::vector<std::unique_ptr<TDutyLine>> FDuties;
+  // The packet being filled; under FReceiveLock. Kept, so that its items
+  // and their names are filled again fragment after fragment.
+  TParsedDataList FPacket;
   TPutOffFragments FLater;  // under FReceiveLock
   TAppRouter FRouter;  // which request a fragment answers; under FReceiveLock
   // The requests in the order fragments are matched to them: the master's

@@ -13,7 +13,6 @@
 #include "dnp3/app/AppConfirm.h"
 #include "dnp3/link/LinkFrame.h"
 #include "dnp3/app/ResponseDecoder.h"
-#include "module/PacketRoom.h"
 #include "module/SerialPortDM.h"
 #include "module/aPlugin.h"
 #include "plugins/zymParsedData.h"
@@ -51,9 +50,9 @@ void TSerialPortDM::ReceiveData(const uint8_t* data, int32_t length, TPluginCall
     }
     FIdleRecord.Restart();
     ReadGuard requests(FRequestLock);
-    TPacketRoom room;
+    FPacket.Clear();
     FLater.Clear();
-    TDelivery delivery{rec, room.Packet()};
+    TDelivery delivery{rec, FPacket};
     // The host hands the octets in the same Data block that the packets'
     // text then goes back in: once a packet went back, the delivery may be
     // overwritten or moved. What does not fit in the buffer at once is
