@@ -20,11 +20,11 @@
 #include "common/zymFIFOStream.h"
 #include "common/zymTimeout.h"
 #include "common/zymTimerEx.h"
-#include "dnp3/link/LinkFrame.h"
 #include "dnp3/app/AppRouter.h"
+#include "dnp3/config/RequestLoader.h"
+#include "dnp3/link/LinkFrame.h"
 #include "dnp3/link/LinkSecondary.h"
 #include "dnp3/master/MasterDuties.h"
-#include "dnp3/config/RequestLoader.h"
 #include "dnp3/master/RequestSender.h"
 #include "dnp3/transport/TransportReassembly.h"
 #include "module/HeardAddresses.h"
@@ -131,8 +131,9 @@ class TSerialPortDM : public TComponent, public IRequestListOwner {
   // from another thread every switch is a message to the timer's thread.
   void SetQueueRunning(bool run);
   uint16_t OwnAddress() const;
-  // What a tick does once the queue may run: the links' keep-alive, time-outs, the master's own
-  // steps, the next request due. Under the request list's exclusive lock.
+  // What a tick does once the queue may run: the links' keep-alive,
+  // time-outs, the master's own steps, the next request due. Under the
+  // request list's exclusive lock.
   void RunQueue();
   // The first request at or after `from` that the queue must look at now.
   int FindDue(int from, uint64_t now) const;

@@ -11,8 +11,8 @@
 
 #include "base/zymFormat.h"
 #include "dnp3/app/AppConfirm.h"
-#include "dnp3/link/LinkFrame.h"
 #include "dnp3/app/ResponseDecoder.h"
+#include "dnp3/link/LinkFrame.h"
 #include "module/SerialPortDM.h"
 #include "module/aPlugin.h"
 #include "plugins/zymParsedData.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/zymTimerEx.h"
-#include "dnp3/link/LinkFrame.h"
 #include "dnp3/config/RequestConfig.h"
+#include "dnp3/link/LinkFrame.h"
 #include "module/SerialPortDM.h"
 #include "module/aPlugin.h"
 #include "zymplatform.h"

@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "common/zymParamLst.h"
-#include "dnp3/master/RequestItem.h"
 #include "dnp3/app/TextResources.h"
+#include "dnp3/master/RequestItem.h"
 
 namespace zym {
 

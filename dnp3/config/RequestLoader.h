@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "dnp3/master/MasterSettings.h"
 #include "dnp3/config/RequestConfig.h"
+#include "dnp3/master/MasterSettings.h"
 
 namespace zym {
 

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dnp3/link/LinkKeepAlive.h"
 #include "dnp3/config/RequestConfig.h"
+#include "dnp3/link/LinkKeepAlive.h"
 
 namespace zym {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/zymExceptions.h"
+#include "dnp3/config/RequestConfig.h"
 #include "dnp3/link/LinkFrame.h"
 #include "dnp3/master/RequestBuilder.h"
-#include "dnp3/config/RequestConfig.h"
 
 namespace {
 

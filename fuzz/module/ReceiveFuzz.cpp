@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "dnp3/link/LinkFrame.h"
 #include "dnp3/config/RequestConfig.h"
+#include "dnp3/link/LinkFrame.h"
 #include "module/SerialPortDM.h"
 #include "module/aPlugin.h"
 #include "zymplatform.h"

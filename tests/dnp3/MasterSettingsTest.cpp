@@ -2,9 +2,9 @@
 // requests it sends on its own.
 #include <gtest/gtest.h>
 
+#include "dnp3/config/RequestConfig.h"
 #include "dnp3/master/MasterRequests.h"
 #include "dnp3/master/MasterSettings.h"
-#include "dnp3/config/RequestConfig.h"
 #include "tests/dnp3/RequestFixtures.h"
 
 namespace zym {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dnp3/master/RequestBuilder.h"
-#include "tests/dnp3/RequestFixtures.h"
 #include "platform/xml/XmlTree.h"
+#include "tests/dnp3/RequestFixtures.h"
 
 namespace zym {
 namespace {

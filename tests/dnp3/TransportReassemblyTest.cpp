@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dnp3/app/AppConfirm.h"
-#include "dnp3/link/LinkFrame.h"
 #include "dnp3/app/ResponseDecoder.h"
+#include "dnp3/link/LinkFrame.h"
 
 namespace zym {
 namespace {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "base/zymFormat.h"
+#include "dnp3/app/ResponseDecoder.h"
 #include "dnp3/link/LinkFrame.h"
 #include "dnp3/master/RequestBuilder.h"
-#include "dnp3/app/ResponseDecoder.h"
 #include "dnp3/transport/TransportReassembly.h"
 #include "tests/dnp3/PcapFile.h"
 #include "tests/dnp3/RequestFixtures.h"

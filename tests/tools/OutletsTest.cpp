@@ -25,10 +25,10 @@
 #include <thread>
 
 #include "EndToEnd.h"
+#include "Processes.h"
 #include "outlets/HttpServer.h"
 #include "outlets/LivePoints.h"
 #include "outlets/MqttPublisher.h"
-#include "Processes.h"
 #include "support/TempFolder.h"
 
 namespace e2e {

@@ -6,8 +6,8 @@
 #include "Outstation.h"
 #include "base/zymOctets.h"
 #include "dnp3/app/DNPObjects.h"
-#include "dnp3/link/LinkFrame.h"
 #include "dnp3/app/PointLayout.h"
+#include "dnp3/link/LinkFrame.h"
 #include "dnp3/master/RequestBuilder.h"
 
 namespace sim {

@@ -6,8 +6,8 @@
 #include "base/zymOctets.h"
 
 #include "dnp3/app/DNPObjects.h"
-#include "dnp3/link/LinkFrame.h"
 #include "dnp3/app/PointLayout.h"
+#include "dnp3/link/LinkFrame.h"
 
 namespace sim {
 

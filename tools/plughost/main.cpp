@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Host.h"
+#include "Versions.h"
 #include "plugin/PluginInstance.h"
 #include "setup/Options.h"
-#include "Versions.h"
 
 int main(int argc, char** argv) {
 #ifdef _WIN32

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "dnp3/config/ConfigValues.h"
-#include "dnp3/master/MasterSettings.h"
 #include "dnp3/config/RequestConfig.h"
+#include "dnp3/master/MasterSettings.h"
 
 namespace plughost {
 
